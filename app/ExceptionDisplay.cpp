@@ -1,0 +1,17 @@
+#include "ExceptionDisplay.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+void ShowException(std::exception_ptr AError) {
+    QString text;
+    try {
+        std::rethrow_exception(AError);
+    } catch (const std::exception& error) {
+        text = QString::fromUtf8(error.what());
+    } catch (...) {
+    }
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The host list file: one entry per line, CR LF after every line.
+#include <string>
+#include <vector>
+
+inline constexpr const char* kListFileName = "PClist.txt";
+
+// Lines of a list file: a line ends at LF, a CR right before it is dropped,
+// any other byte (a lone CR, NUL, 26) stays. A last line without line end is
+// still a line; lines of any length are read whole.
+std::vector<std::string> ParseListFile(const std::string& ABytes);
+
+// The file's bytes for a list: every entry followed by CR LF.
+std::string SerializeList(const std::vector<std::string>& AEntries);
+
+struct TListLoad {
+    std::vector<std::string> Entries;
+    std::string Warning;  // empty unless the file exists but could not be read whole
+};
+
+// Reads the list file. No file (or a folder of that name) gives no entries and
+// no warning.
+TListLoad LoadListFile(const std::string& APath = kListFileName);
+
+// Writes the list file so that a failure leaves the old one whole. Returns ""
+// on success, else a message naming the file and the system's reason.
+std::string SaveListFile(const std::vector<std::string>& AEntries, const std::string& APath = kListFileName);

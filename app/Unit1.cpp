@@ -1,0 +1,423 @@
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "GuardedHandler.h"
+#include "HostEntry.h"
+#include "InputQuery.h"
+#include "ListFile.h"
+#include "ReplyLine.h"
+#include "RepaintThrottle.h"
+#include "WindowProcScrollBar.h"
+
+int TimeoutCount = 0;
+
+namespace {
+
+constexpr int kReplyWaitMs = 3000;
+constexpr int kListItemHeight = 19;
+// Client area that holds the layout below the menu bar (96-dpi pixels).
+constexpr int kClientWidth = 432;
+constexpr int kClientHeight = 417;
+
+// Rows of a fixed height, so that row k of the two lists stand side by side.
+class TFixedRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override {
+        return {QStyledItemDelegate::sizeHint(AOption, AIndex).width(), kListItemHeight};
+    }
+};
+
+// Byte-exact entries: an entry whose bytes are not valid UTF-8 keeps them here.
+constexpr int kEntryBytesRole = Qt::UserRole + 1;
+
+QFont MakeFont(const char* AFamily, int APixelHeight, bool ABold) {
+    QFont font(QString::fromLatin1(AFamily));
+    font.setPixelSize(APixelHeight);
+    font.setBold(ABold);
+    return font;
+}
+
+QListWidgetItem* MakeHostItem(const std::string& AEntry) {
+    const QByteArray bytes(AEntry.data(), static_cast<qsizetype>(AEntry.size()));
+    const QString shown = QString::fromUtf8(bytes);
+    auto* item = new QListWidgetItem(shown);
+    if (shown.toUtf8() != bytes) item->setData(kEntryBytesRole, bytes);
+    return item;
+}
+
+QString FromBytes(const std::string& ABytes) {
+    return QString::fromUtf8(ABytes.data(), static_cast<qsizetype>(ABytes.size()));
+}
+
+std::string ToBytes(const QString& AText) {
+    const QByteArray bytes = AText.toUtf8();
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+QPushButton* MakeButton(QWidget* AParent, const char* ACaption, QRect AGeometry) {
+    auto* button = new QPushButton(QString::fromLatin1(ACaption), AParent);
+    button->setGeometry(AGeometry);
+    button->setFont(MakeFont("Times New Roman", 16, true));
+    return button;
+}
+
+QListWidget* MakeListBox(QWidget* AParent, QRect AGeometry, const QColor& AColour) {
+    auto* list = new QListWidget(AParent);
+    list->setGeometry(AGeometry);
+    list->setFont(MakeFont("Times New Roman", 16, false));
+    list->setUniformItemSizes(true);
+    list->setItemDelegate(new TFixedRowDelegate(list));
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, AColour);
+    list->setPalette(palette);
+    return list;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+    FIcmpClient = std::make_unique<TIdIcmpClient>();
+    BuildControls();
+    BuildMenu();
+    SetTabOrder();
+    ConnectHandlers();
+    FRepaintThrottle = std::make_unique<TRepaintThrottle>(centralWidget());
+    InstallScrollCoupling();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildControls() {
+    setWindowTitle(QStringLiteral("Quorvane"));
+    setFont(MakeFont("MS Sans Serif", 11, false));
+    auto* client = new QWidget(this);
+    client->setFixedSize(kClientWidth, kClientHeight);
+    client->setAutoFillBackground(true);
+    client->setBackgroundRole(QPalette::Button);  // the button-face colour
+    setCentralWidget(client);
+
+    Memo1 = new QPlainTextEdit(client);
+    Memo1->setGeometry(24, 288, 385, 113);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setBackgroundRole(QPalette::ToolTipBase);
+    {
+        QPalette palette = Memo1->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
+        palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
+        Memo1->setPalette(palette);
+    }
+
+    btnPingAll = MakeButton(client, "Ping All", {312, 177, 100, 33});
+    IdIcmpClient1 = FIcmpClient.get();
+    ListBoxAlias_IP = MakeListBox(client, {24, 40, 208, 233}, QColor(192, 220, 192));
+    btnAdd = MakeButton(client, "Add", {312, 111, 100, 33});
+    btnExit = MakeButton(client, "Exit", {312, 243, 100, 33});
+    btnDelete = MakeButton(client, "Delete", {312, 144, 100, 33});
+    btnSave = MakeButton(client, "Save list", {312, 210, 100, 33});
+
+    // The caption-gradient colour has no palette role: a light tint of the
+    // highlight colour stands in for it.
+    const QPalette base = palette();
+    QColor gradient = base.color(QPalette::Highlight);
+    const QColor paper = base.color(QPalette::Base);
+    gradient.setRgb((gradient.red() + 2 * paper.red()) / 3, (gradient.green() + 2 * paper.green()) / 3,
+                    (gradient.blue() + 2 * paper.blue()) / 3);
+    ListBoxStatus = MakeListBox(client, {232, 40, 57, 233}, gradient);
+    ListBoxStatus->setFocusPolicy(Qt::StrongFocus);
+
+    Label1 = new QLabel(QStringLiteral("Alias & IP/Domain Name"), client);
+    Label1->setGeometry(24, 16, 201, 16);
+    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label1->setFont(MakeFont("MS Sans Serif", 15, true));
+    Label2 = new QLabel(QStringLiteral("Status"), client);
+    Label2->setGeometry(240, 16, 44, 16);
+    Label2->setFont(MakeFont("MS Sans Serif", 13, true));
+
+    GroupBox1 = new QGroupBox(client);
+    GroupBox1->setGeometry(304, 24, 113, 73);
+    Edit1 = new QLineEdit(QStringLiteral("127.0.0.1"), GroupBox1);
+    Edit1->setGeometry(8, 16, 97, 21);
+    btnPing = MakeButton(GroupBox1, "Ping", {8, 40, 97, 25});
+
+    move(322, 109);
+}
+
+void TForm1::BuildMenu() {
+    MainMenu1 = menuBar();
+    F1 = MainMenu1->addMenu(QStringLiteral("File"));
+    Exit1 = F1->addAction(QStringLiteral("Exit"));
+    Function1 = MainMenu1->addMenu(QStringLiteral("Function"));
+    Add1 = Function1->addAction(QStringLiteral("Add"));
+    Delete1 = Function1->addAction(QStringLiteral("Delete"));
+    SaveList1 = Function1->addAction(QStringLiteral("Save List"));
+    N1 = Function1->addSeparator();
+    PingAll1 = Function1->addAction(QStringLiteral("Ping All"));
+    Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
+    About1 = Help1->addAction(QStringLiteral("About"));
+}
+
+void TForm1::SetTabOrder() {
+    // Tab order of the layout: Memo1, btnPingAll, host list, Add, Exit, Delete,
+    // Save, status column, then the group with its edit box and Ping button.
+    const QList<QWidget*> order = {Memo1,   btnPingAll, ListBoxAlias_IP, btnAdd, btnExit, btnDelete,
+                                   btnSave, ListBoxStatus, Edit1,        btnPing};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
+}
+
+void TForm1::ConnectHandlers() {
+    auto onClick = [this](QPushButton* AButton, void (TForm1::*AHandler)(QObject*)) {
+        connect(AButton, &QPushButton::clicked, this, GuardedHandler(this, AHandler, AButton));
+    };
+    onClick(btnPing, &TForm1::btnPingClick);
+    onClick(btnPingAll, &TForm1::btnPingAllClick);
+    onClick(btnAdd, &TForm1::btnAddClick);
+    onClick(btnDelete, &TForm1::btnDeleteClick);
+    onClick(btnSave, &TForm1::btnSaveClick);
+    onClick(btnExit, &TForm1::btnExitClick);
+
+    auto onTrigger = [this](QAction* AAction, void (TForm1::*AHandler)(QObject*)) {
+        connect(AAction, &QAction::triggered, this, GuardedHandler(this, AHandler, AAction));
+    };
+    onTrigger(Exit1, &TForm1::Exit1Click);
+    onTrigger(Add1, &TForm1::Add1Click);
+    onTrigger(Delete1, &TForm1::Delete1Click);
+    onTrigger(SaveList1, &TForm1::SaveList1Click);
+    onTrigger(PingAll1, &TForm1::PingAll1Click);
+    onTrigger(About1, &TForm1::About1Click);
+
+    IdIcmpClient1->OnReply = [this](TComponent* ASender, const TReplyStatus& AReplyStatus) {
+        IdIcmpClient1Reply(ASender, AReplyStatus);
+    };
+}
+
+// ---- Scroll coupling: what the user does to the host list's vertical scroll
+// bar (arrows, track, thumb, the wheel over the list) is done to the status
+// column too. Programmatic and keyboard scrolls are not scroll-bar actions and
+// stay with the host list.
+
+void TForm1::InstallScrollCoupling() {
+    auto* bar = new TWindowProcScrollBar(ListBoxAlias_IP);
+    ListBoxAlias_IP->setVerticalScrollBar(bar);
+    connect(bar, &QAbstractSlider::actionTriggered, this, [this](int AAction) {
+        if (FInAliasListProc) FHostScrollActions.push_back(AAction);
+    });
+    SavedAliasListProc = bar->WindowProc;
+    bar->WindowProc = [this](QEvent* AMessage) { return AliasListWindowProc(AMessage); };
+}
+
+bool TForm1::AliasListWindowProc(QEvent* Message) {
+    // The host list handles the event first, as it would without us.
+    const bool wasInProc = FInAliasListProc;
+    FInAliasListProc = true;
+    const bool result = SavedAliasListProc(Message);
+    FInAliasListProc = wasInProc;
+    if (wasInProc || FHostScrollActions.empty()) return result;
+
+    std::vector<int> actions;
+    actions.swap(FHostScrollActions);
+    QScrollBar* hostBar = ListBoxAlias_IP->verticalScrollBar();
+    QScrollBar* statusBar = ListBoxStatus->verticalScrollBar();
+    for (int action : actions) {
+        if (action == QAbstractSlider::SliderMove)
+            statusBar->setSliderPosition(hostBar->sliderPosition());  // thumb drag and wheel
+        else
+            statusBar->triggerAction(static_cast<QAbstractSlider::SliderAction>(action));
+    }
+    return result;
+}
+
+// ---- Host list
+
+std::string TForm1::HostEntryAt(int AIndex) const {
+    const QListWidgetItem* item = ListBoxAlias_IP->item(AIndex);
+    if (!item) return {};
+    const QVariant bytes = item->data(kEntryBytesRole);
+    if (bytes.isValid()) {
+        const QByteArray raw = bytes.toByteArray();
+        return std::string(raw.constData(), static_cast<size_t>(raw.size()));
+    }
+    return ToBytes(item->text());
+}
+
+std::vector<std::string> TForm1::HostEntries() const {
+    std::vector<std::string> entries;
+    const int count = ListBoxAlias_IP->count();
+    entries.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) entries.push_back(HostEntryAt(i));
+    return entries;
+}
+
+void TForm1::AppendHostEntries(const std::vector<std::string>& AEntries) {
+    // One batch: the view lays out and repaints once, not once per entry.
+    ListBoxAlias_IP->setUpdatesEnabled(false);
+    for (const auto& entry : AEntries) ListBoxAlias_IP->addItem(MakeHostItem(entry));
+    ListBoxAlias_IP->setUpdatesEnabled(true);
+}
+
+void TForm1::btnAddClick(QObject* /*Sender*/) {
+    centralWidget()->setUpdatesEnabled(true);  // a dialog opened from a ping's pump
+    const QString caption = QStringLiteral("Add new computer");
+    const QString alias = InputQuery(this, caption, QStringLiteral("Alias"), QString());
+    const QString address = InputQuery(this, caption, QStringLiteral("IP Address"), QString());
+    const std::string entry = MakeHostEntry(ToBytes(alias), ToBytes(address));
+    if (!entry.empty()) ListBoxAlias_IP->addItem(MakeHostItem(entry));
+}
+
+void TForm1::btnDeleteClick(QObject* /*Sender*/) {
+    const int selected = ListBoxAlias_IP->currentRow();
+    if (selected < 0 || !ListBoxAlias_IP->currentItem() || !ListBoxAlias_IP->currentItem()->isSelected()) return;
+    delete ListBoxAlias_IP->takeItem(selected);
+    ListBoxAlias_IP->setCurrentRow(-1);
+}
+
+// ---- List file
+
+void TForm1::FormCreate(QObject* /*Sender*/) {
+    TListLoad load = LoadListFile();
+    AppendHostEntries(load.Entries);
+    if (!load.Warning.empty()) ShowWarning(load.Warning);
+}
+
+void TForm1::btnSaveClick(QObject* /*Sender*/) {
+    const std::string failure = SaveListFile(HostEntries());
+    if (!failure.empty()) ShowWarning(failure);
+}
+
+void TForm1::ShowWarning(const std::string& AText) {
+    centralWidget()->setUpdatesEnabled(true);
+    QMessageBox::warning(this, QApplication::applicationDisplayName(), FromBytes(AText));
+}
+
+// ---- Log and ping commands
+
+void TForm1::AppendLogLine(const std::string& ALine) {
+    QTextCursor cursor(Memo1->document());
+    cursor.movePosition(QTextCursor::End);
+    const QString text = FromBytes(ALine);
+    // Unfinished text typed by the user keeps its line: the line end goes first.
+    if (cursor.block().text().isEmpty())
+        cursor.insertText(text + QLatin1Char('\n'));
+    else
+        cursor.insertText(QLatin1Char('\n') + text);
+    Memo1->setTextCursor(cursor);
+}
+
+void TForm1::PumpMessages() { FRepaintThrottle->Pump(); }
+
+void TForm1::IdIcmpClient1Reply(TComponent* /*ASender*/, const TReplyStatus& AReplyStatus) {
+    if (IsTimeOut(AReplyStatus)) ++TimeoutCount;
+    AppendLogLine(ReplyLine(AReplyStatus));
+}
+
+void TForm1::btnPingClick(QObject* /*Sender*/) {
+    btnPing->setEnabled(false);
+    const QString host = Edit1->text();
+    AppendLogLine(PingingLine(ToBytes(host)));
+    FRepaintThrottle->BeginRun();
+    try {
+        IdIcmpClient1->ReceiveTimeout = kReplyWaitMs;
+        IdIcmpClient1->Host = ToBytes(host);
+        for (int i = 0; i < 3 && !FEnding; ++i) {
+            try {
+                IdIcmpClient1->EchoExchange("", 0);
+                PumpMessages();
+            } catch (...) {
+                AppendLogLine(kTimedOutLine);
+            }
+        }
+    } catch (...) {
+        FRepaintThrottle->EndRun();
+        btnPing->setEnabled(true);
+        throw;
+    }
+    FRepaintThrottle->EndRun();
+    btnPing->setEnabled(true);
+    AppendLogLine(kEndLine);
+}
+
+void TForm1::btnPingAllClick(QObject* /*Sender*/) {
+    ListBoxStatus->clear();
+    FRepaintThrottle->BeginRun();
+    for (int i = 0; i < ListBoxAlias_IP->count() && !FEnding; ++i) {
+        TimeoutCount = 0;
+        btnPingAll->setEnabled(false);
+        const std::string address = ExtractAddress(HostEntryAt(i));
+        AppendLogLine(PingingLine(address));
+        // Off when this host's own exchange timed out or failed; a ping started
+        // from the pump cannot change that verdict.
+        bool off = true;
+        try {
+            IdIcmpClient1->ReceiveTimeout = kReplyWaitMs;
+            IdIcmpClient1->Host = address;
+            try {
+                IdIcmpClient1->EchoExchange("", 0);
+                off = IsTimeOut(IdIcmpClient1->LastStatus);
+                PumpMessages();
+            } catch (...) {
+                off = true;
+                AppendLogLine(kTimedOutLine);
+                ++TimeoutCount;
+            }
+        } catch (...) {
+            btnPingAll->setEnabled(true);
+            FRepaintThrottle->EndRun();
+            throw;
+        }
+        btnPingAll->setEnabled(true);
+        ListBoxStatus->addItem(off ? QStringLiteral("Off") : QStringLiteral("On"));
+        AppendLogLine(kEndLine);
+        PumpMessages();
+    }
+    FRepaintThrottle->EndRun();
+}
+
+// ---- Menu and program end
+
+void TForm1::Add1Click(QObject* Sender) { btnAddClick(Sender); }
+void TForm1::Delete1Click(QObject* Sender) { btnDeleteClick(Sender); }
+void TForm1::SaveList1Click(QObject* Sender) { btnSaveClick(Sender); }
+void TForm1::PingAll1Click(QObject* Sender) { btnPingAllClick(Sender); }
+
+void TForm1::btnExitClick(QObject* /*Sender*/) {
+    // A ping command running below us sees this and stops after its exchange.
+    FEnding = true;
+    close();
+    QApplication::quit();
+}
+
+void TForm1::Exit1Click(QObject* Sender) { btnExitClick(Sender); }
+
+void TForm1::closeEvent(QCloseEvent* AEvent) {
+    FEnding = true;
+    QMainWindow::closeEvent(AEvent);
+}
+
+void TForm1::About1Click(QObject* /*Sender*/) {
+    centralWidget()->setUpdatesEnabled(true);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("About"),
+                    QStringLiteral("Quorvane   \n\n") +
+                        QStringLiteral("Version %1\nTells whether the hosts of an IPv4 network answer ICMP echo "
+                                       "requests.")
+                            .arg(QStringLiteral(QUORVANE_VERSION)),
+                    QMessageBox::Ok, this);
+    box.exec();
+}

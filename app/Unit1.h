@@ -1,0 +1,105 @@
+#pragma once
+// The main window: host list with status column, single-host ping, Ping All,
+// list file, log.
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "IdIcmpClient.h"
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class TRepaintThrottle;
+
+// Time-outs reported by the reply handler; Ping All clears it before each host.
+extern int TimeoutCount;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    QPlainTextEdit* Memo1;
+    QPushButton* btnPingAll;
+    TIdIcmpClient* IdIcmpClient1;
+    QListWidget* ListBoxAlias_IP;
+    QPushButton* btnAdd;
+    QPushButton* btnExit;
+    QPushButton* btnDelete;
+    QPushButton* btnSave;
+    QListWidget* ListBoxStatus;
+    QLabel* Label1;
+    QLabel* Label2;
+    QGroupBox* GroupBox1;
+    QLineEdit* Edit1;
+    QPushButton* btnPing;
+    QMenuBar* MainMenu1;
+    QMenu* F1;
+    QAction* Exit1;
+    QMenu* Help1;
+    QMenu* Function1;
+    QAction* Add1;
+    QAction* Delete1;
+    QAction* SaveList1;
+    QAction* N1;
+    QAction* PingAll1;
+    QAction* About1;
+
+    void FormCreate(QObject* Sender);
+    void btnPingClick(QObject* Sender);
+    void btnPingAllClick(QObject* Sender);
+    void btnAddClick(QObject* Sender);
+    void btnDeleteClick(QObject* Sender);
+    void btnSaveClick(QObject* Sender);
+    void btnExitClick(QObject* Sender);
+    void Exit1Click(QObject* Sender);
+    void About1Click(QObject* Sender);
+    void Add1Click(QObject* Sender);
+    void Delete1Click(QObject* Sender);
+    void SaveList1Click(QObject* Sender);
+    void PingAll1Click(QObject* Sender);
+    void IdIcmpClient1Reply(TComponent* ASender, const TReplyStatus& AReplyStatus);
+
+    // The host entries as bytes, in list order.
+    std::vector<std::string> HostEntries() const;
+    std::string HostEntryAt(int AIndex) const;
+    void AppendHostEntries(const std::vector<std::string>& AEntries);
+    // Appends one line (bytes shown as UTF-8) to the log.
+    void AppendLogLine(const std::string& ALine);
+    // True once the user asked the program to end.
+    bool Ending() const noexcept { return FEnding; }
+
+protected:
+    void closeEvent(QCloseEvent* AEvent) override;
+
+private:
+    void BuildControls();
+    void BuildMenu();
+    void SetTabOrder();
+    void ConnectHandlers();
+    void InstallScrollCoupling();
+    bool AliasListWindowProc(QEvent* Message);
+    // Dispatches what is waiting, without waiting for more.
+    void PumpMessages();
+    void ShowWarning(const std::string& AText);
+
+    std::unique_ptr<TIdIcmpClient> FIcmpClient;
+    std::unique_ptr<TRepaintThrottle> FRepaintThrottle;
+    bool FEnding = false;
+    std::vector<int> FHostScrollActions;  // scroll-bar actions seen while the host list handles an event
+    bool FInAliasListProc = false;
+
+    // The host list scroll bar's own event handling, kept behind ours.
+    std::function<bool(QEvent*)> SavedAliasListProc;
+};

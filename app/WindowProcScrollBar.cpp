@@ -1,0 +1,5 @@
+#include "WindowProcScrollBar.h"
+
+TWindowProcScrollBar::TWindowProcScrollBar(QWidget* AParent) : QScrollBar(Qt::Vertical, AParent) {
+    WindowProc = [this](QEvent* AEvent) { return DefaultWindowProc(AEvent); };
+}

@@ -1,0 +1,18 @@
+#include <exception>
+
+#include "ExceptionDisplay.h"
+#include "QuorvaneApplication.h"
+#include "Unit1.h"
+
+int main(int argc, char** argv) {
+    TQuorvaneApplication application(argc, argv);
+    try {
+        TForm1 Form1;
+        Form1.FormCreate(&Form1);
+        Form1.show();
+        application.exec();
+    } catch (...) {
+        ShowException(std::current_exception());
+    }
+    return 0;
+}

@@ -1,0 +1,13 @@
+#include "IdClock.h"
+
+#include <ctime>
+#include <unistd.h>
+
+uint32_t TickMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<uint32_t>(ms);
+}
+
+int OwnProcessId() { return static_cast<int>(getpid()); }
