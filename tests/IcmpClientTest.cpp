@@ -1,0 +1,245 @@
+// The echo client over real raw sockets, inside a private network namespace.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include "EchoResponder.h"
+#include "IdIcmpClient.h"
+#include "PrivateNetwork.h"
+
+namespace {
+
+struct TRecorder {
+    std::vector<TReplyStatus> replies;
+    TComponent* sender = nullptr;
+    void Attach(TIdIcmpClient& AClient) {
+        AClient.OnReply = [this](TComponent* ASender, const TReplyStatus& AStatus) {
+            sender = ASender;
+            replies.push_back(AStatus);
+        };
+    }
+};
+
+int OpenDescriptors() {
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir)) ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST(IcmpClient, DefaultsAndComponentCount) {
+    const int before = TIdComponent::LiveCount();
+    {
+        TComponent owner;
+        auto* client = new TIdIcmpClient(&owner);  // freed by its owner
+        EXPECT_EQ(TIdComponent::LiveCount(), before + 1);
+        EXPECT_TRUE(TIdComponent::StackRunning());
+        EXPECT_EQ(client->ReceiveTimeout, 5000);
+        EXPECT_EQ(client->Protocol, 1);
+        EXPECT_EQ(client->Port, 0);
+        EXPECT_EQ(client->GetBufferSize(), 8192);
+        EXPECT_EQ(client->SequenceCounter(), 3489);
+        EXPECT_TRUE(client->Host.empty());
+        EXPECT_FALSE(client->RawSocket.IsOpen());
+        TIdRawClient raw;
+        EXPECT_EQ(raw.Protocol, 255);
+        EXPECT_EQ(raw.ReceiveTimeout, 0);
+    }
+    EXPECT_EQ(TIdComponent::LiveCount(), before);
+}
+
+TEST(IcmpClient, LoopbackReplyAndSequenceRules) {
+    REQUIRE_RAW_SOCKETS();
+    TPrivateNetwork net;
+    REQUIRE_PRIVATE_NETWORK(net);
+    TIdIcmpClient client;
+    TRecorder recorder;
+    recorder.Attach(client);
+    client.Host = "127.0.0.1";
+    client.ReceiveTimeout = 3000;
+
+    for (int i = 0; i < 3; ++i) client.EchoExchange();
+    ASSERT_EQ(recorder.replies.size(), 3u);
+    EXPECT_EQ(recorder.sender, &client);
+    for (int i = 0; i < 3; ++i) {
+        const TReplyStatus& reply = recorder.replies[static_cast<size_t>(i)];
+        EXPECT_EQ(reply.Kind, TReplyKind::ReplyEcho);
+        EXPECT_EQ(reply.IcmpType, 0) << "an echo reply, not our own request";
+        EXPECT_EQ(reply.ByteCount, 72);
+        EXPECT_EQ(reply.SourceAddress, "127.0.0.1");
+        EXPECT_EQ(reply.Ttl, 64) << "the kernel's reply TTL, not our 128";
+        EXPECT_EQ(reply.Sequence, 3489 + i);
+        EXPECT_LT(reply.RoundTripMs, 1000u);
+    }
+    EXPECT_EQ(client.SequenceCounter(), 3492);
+    EXPECT_FALSE(client.RawSocket.IsOpen());
+
+    client.EchoExchange("", 100);
+    EXPECT_EQ(recorder.replies.back().Sequence, 100);
+    EXPECT_EQ(client.SequenceCounter(), 101);
+    client.EchoExchange("", 65535);
+    EXPECT_EQ(recorder.replies.back().Sequence, 65535);
+    EXPECT_EQ(client.SequenceCounter(), 0);
+
+    // "LocalHost" needs no lookup; an exchange that raises does not advance.
+    client.Host = "LocalHost";
+    client.EchoExchange();
+    EXPECT_EQ(recorder.replies.back().Kind, TReplyKind::ReplyEcho);
+    EXPECT_EQ(client.SequenceCounter(), 1);
+}
+
+TEST(IcmpClient, UnresolvableNameRaisesAndOpensNothing) {
+    REQUIRE_RAW_SOCKETS();
+    TPrivateNetwork net;
+    REQUIRE_PRIVATE_NETWORK(net);
+    TIdIcmpClient client;
+    TRecorder recorder;
+    recorder.Attach(client);
+    client.Host = "no-such-host.invalid";
+    const int descriptors = OpenDescriptors();
+    EXPECT_THROW(client.EchoExchange(), EIdSocketError);
+    EXPECT_TRUE(recorder.replies.empty());
+    EXPECT_EQ(client.SequenceCounter(), 3489);
+    EXPECT_FALSE(client.RawSocket.IsOpen());
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_TRUE(client.LastStatus.SourceAddress.empty()) << "LastStatus stays as it was";
+}
+
+TEST(IcmpClient, NoAnswerGivesTheTimeOutRecord) {
+    REQUIRE_RAW_SOCKETS();
+    TPrivateNetwork net;
+    REQUIRE_PRIVATE_NETWORK(net);
+    ASSERT_TRUE(net.SetSysctl("ipv4/icmp_echo_ignore_all", "1"));
+    TIdIcmpClient client;
+    TRecorder recorder;
+    recorder.Attach(client);
+    client.Host = "127.0.0.1";
+
+    client.ReceiveTimeout = 300;
+    client.EchoExchange();
+    ASSERT_EQ(recorder.replies.size(), 1u);
+    const TReplyStatus& timedOut = recorder.replies[0];
+    EXPECT_EQ(timedOut.Kind, TReplyKind::ReplyTimedOut);
+    EXPECT_EQ(timedOut.SourceAddress, "0.0.0.0");
+    EXPECT_EQ(timedOut.Ttl, 0);
+    EXPECT_EQ(timedOut.ByteCount, 0);
+    EXPECT_EQ(timedOut.IcmpType, 0);
+    EXPECT_EQ(timedOut.Sequence, 3489);
+    EXPECT_GE(timedOut.RoundTripMs, 300u);
+    EXPECT_LT(timedOut.RoundTripMs, 2000u);
+    EXPECT_EQ(client.SequenceCounter(), 3490);
+
+    client.ReceiveTimeout = 0;  // a single poll
+    client.EchoExchange();
+    EXPECT_EQ(recorder.replies.back().Kind, TReplyKind::ReplyTimedOut);
+    EXPECT_LT(recorder.replies.back().RoundTripMs, 300u);
+}
+
+// A responder answers our request with traffic that is not the answer, then
+// with the message under test.
+class IcmpClientAnswers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!RawSocketUnavailable().empty()) GTEST_SKIP() << "SKIPPED: " << RawSocketUnavailable();
+        net = std::make_unique<TPrivateNetwork>();
+        if (!net->Failure().empty()) GTEST_SKIP() << "SKIPPED: " << net->Failure();
+        ASSERT_TRUE(net->SetSysctl("ipv4/icmp_echo_ignore_all", "1"));
+        recorder.Attach(client);
+        client.Host = "127.0.0.9";
+        client.ReceiveTimeout = 3000;
+    }
+
+    // Distractors first: a redirect, echo replies of others, a wrong sequence.
+    static std::vector<std::vector<uint8_t>> Distractors(const std::vector<uint8_t>& ARequest) {
+        const uint16_t id = EchoIdOf(ARequest), seq = EchoSeqOf(ARequest);
+        return {IcmpErrorQuoting(5, ARequest), IcmpMessage(0, 0, static_cast<uint16_t>(id + 1), seq),
+                IcmpMessage(0, 0, id, static_cast<uint16_t>(seq + 1)), IcmpMessage(13, 0, id, seq)};
+    }
+
+    std::unique_ptr<TPrivateNetwork> net;
+    TIdIcmpClient client;
+    TRecorder recorder;
+};
+
+TEST_F(IcmpClientAnswers, TimeExceededAfterDistractors) {
+    TEchoResponder responder("127.0.0.9", [](const std::vector<uint8_t>& ARequest) {
+        auto answers = Distractors(ARequest);
+        answers.push_back(IcmpErrorQuoting(11, ARequest));
+        return answers;
+    });
+    client.EchoExchange();
+    ASSERT_EQ(recorder.replies.size(), 1u);
+    const TReplyStatus& reply = recorder.replies[0];
+    EXPECT_EQ(reply.Kind, TReplyKind::ReplyTtlExceeded);
+    EXPECT_EQ(reply.IcmpType, 11);
+    EXPECT_EQ(reply.SourceAddress, "127.0.0.9");
+    EXPECT_EQ(reply.Sequence, 3489);
+    EXPECT_EQ(reply.ByteCount, 20 + 8 + 20 + 8);
+    EXPECT_LT(reply.RoundTripMs, 3000u) << "the distractors did not end the wait";
+}
+
+TEST_F(IcmpClientAnswers, UnreachableAndEchoReplyFromAnotherAddress) {
+    TEchoResponder responder("127.0.0.9", [](const std::vector<uint8_t>& ARequest) {
+        auto answers = Distractors(ARequest);
+        answers.push_back(IcmpErrorQuoting(3, ARequest));
+        return answers;
+    });
+    client.EchoExchange();
+    ASSERT_EQ(recorder.replies.size(), 1u);
+    EXPECT_EQ(recorder.replies[0].Kind, TReplyKind::ReplyUnreachable);
+    EXPECT_EQ(recorder.replies[0].IcmpType, 3);
+
+    TEchoResponder echo("127.0.0.9", [](const std::vector<uint8_t>& ARequest) {
+        return std::vector<std::vector<uint8_t>>{IcmpMessage(0, 0, EchoIdOf(ARequest), EchoSeqOf(ARequest))};
+    });
+    client.EchoExchange();
+    ASSERT_EQ(recorder.replies.size(), 2u);
+    EXPECT_EQ(recorder.replies[1].Kind, TReplyKind::ReplyEcho);
+    EXPECT_EQ(recorder.replies[1].SourceAddress, "127.0.0.9");
+    EXPECT_EQ(recorder.replies[1].Sequence, 3490);
+    EXPECT_EQ(recorder.replies[1].Ttl, 64);
+}
+
+TEST_F(IcmpClientAnswers, ParameterProblemQuotingUsRaises) {
+    TEchoResponder responder("127.0.0.9", [](const std::vector<uint8_t>& ARequest) {
+        return std::vector<std::vector<uint8_t>>{IcmpErrorQuoting(12, ARequest)};
+    });
+    try {
+        client.EchoExchange();
+        ADD_FAILURE() << "no exception";
+    } catch (const EIdIcmpException& error) {
+        EXPECT_STREQ(error.what(), "Non-echo type response received");
+    }
+    EXPECT_TRUE(recorder.replies.empty());
+    EXPECT_EQ(client.SequenceCounter(), 3489) << "an exchange that raises does not advance";
+    EXPECT_FALSE(client.RawSocket.IsOpen()) << "the socket is closed on the way out";
+}
+
+TEST_F(IcmpClientAnswers, OtherProcessesRepliesAreSkipped) {
+    // Nothing answers with our identifier: the wait runs to its limit.
+    client.ReceiveTimeout = 400;
+    TEchoResponder responder("127.0.0.9", [](const std::vector<uint8_t>& ARequest) {
+        return std::vector<std::vector<uint8_t>>{IcmpMessage(0, 0, static_cast<uint16_t>(EchoIdOf(ARequest) ^ 0x8000),
+                                                             EchoSeqOf(ARequest))};
+    });
+    client.EchoExchange();
+    ASSERT_EQ(recorder.replies.size(), 1u);
+    EXPECT_EQ(recorder.replies[0].Kind, TReplyKind::ReplyTimedOut);
+    EXPECT_GE(recorder.replies[0].RoundTripMs, 400u);
+}
+
+TEST(IcmpClient, WithoutOnReplyTheStatusIsStillFilled) {
+    REQUIRE_RAW_SOCKETS();
+    TPrivateNetwork net;
+    REQUIRE_PRIVATE_NETWORK(net);
+    TIdIcmpClient client;
+    client.Host = "127.0.0.1";
+    client.EchoExchange();
+    EXPECT_EQ(client.LastStatus.Kind, TReplyKind::ReplyEcho);
+    EXPECT_EQ(client.LastStatus.ByteCount, 72);
+}

@@ -1,0 +1,175 @@
+// Echo request layout and the decoder's verdict on crafted datagrams.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "IcmpPacket.h"
+
+namespace {
+
+constexpr uint16_t kOurId = 0x4D2C;
+constexpr uint16_t kOurSeq = 3489;
+
+uint16_t SumOfWords(const uint8_t* ABytes, size_t ALength) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 1 < ALength; i += 2) sum += ABytes[i] | (ABytes[i + 1] << 8);
+    while (sum >> 16) sum = (sum >> 16) + (sum & 0xFFFF);
+    return static_cast<uint16_t>(sum);
+}
+
+void PutWord(std::vector<uint8_t>& ABytes, size_t AAt, uint16_t AValue) {
+    ABytes[AAt] = static_cast<uint8_t>(AValue);
+    ABytes[AAt + 1] = static_cast<uint8_t>(AValue >> 8);
+}
+
+// An IPv4 header of AHeaderLength bytes (options zero-filled).
+std::vector<uint8_t> IpHeader(size_t AHeaderLength, uint8_t AProtocol, uint8_t ATtl, std::array<uint8_t, 4> ASource) {
+    std::vector<uint8_t> header(AHeaderLength, 0);
+    header[0] = static_cast<uint8_t>(0x40 | (AHeaderLength / 4));
+    header[8] = ATtl;
+    header[9] = AProtocol;
+    std::copy(ASource.begin(), ASource.end(), header.begin() + 12);
+    return header;
+}
+
+std::vector<uint8_t> Echo(uint8_t AType, uint16_t AId, uint16_t ASeq, size_t AHeader = 20, uint8_t ATtl = 64) {
+    auto bytes = IpHeader(AHeader, 1, ATtl, {10, 0, 0, 1});
+    std::vector<uint8_t> icmp(kEchoRequestLength, 0x45);
+    icmp[0] = AType;
+    icmp[1] = 0;
+    PutWord(icmp, 4, AId);
+    PutWord(icmp, 6, ASeq);
+    bytes.insert(bytes.end(), icmp.begin(), icmp.end());
+    return bytes;
+}
+
+// An ICMP error of AType from 192.0.2.7 quoting a request with the given fields.
+std::vector<uint8_t> ErrorQuoting(uint8_t AType, uint8_t AQuotedType, uint16_t AId, uint16_t ASeq,
+                                  size_t AQuotedHeader = 20, uint8_t AQuotedProtocol = 1) {
+    auto bytes = IpHeader(20, 1, 250, {192, 0, 2, 7});
+    std::vector<uint8_t> icmp(8, 0);
+    icmp[0] = AType;
+    bytes.insert(bytes.end(), icmp.begin(), icmp.end());
+    auto quoted = IpHeader(AQuotedHeader, AQuotedProtocol, 1, {10, 0, 0, 2});
+    bytes.insert(bytes.end(), quoted.begin(), quoted.end());
+    std::vector<uint8_t> request(8, 0);
+    request[0] = AQuotedType;
+    PutWord(request, 4, AId);
+    PutWord(request, 6, ASeq);
+    bytes.insert(bytes.end(), request.begin(), request.end());
+    return bytes;
+}
+
+TDecodedReply Decode(const std::vector<uint8_t>& ABytes) { return DecodeDatagram(ABytes, kOurId, kOurSeq); }
+
+}  // namespace
+
+TEST(EchoRequest, LayoutAndChecksum) {
+    std::array<uint8_t, 1024> area;
+    area.fill(0xAA);
+    BuildEchoRequest(area, 0x1234, 3489, 0x01020304, "");
+    const std::vector<uint8_t> head(area.begin(), area.begin() + 20);
+    EXPECT_EQ(head, (std::vector<uint8_t>{8, 0, area[2], area[3], 0x34, 0x12, 0xA1, 0x0D, 4, 3, 2, 1, 0, 0, 0, 0,
+                                          0, 0, 0, 0}));
+    for (size_t i = 20; i < 52; ++i) EXPECT_EQ(area[i], 0x45) << i;
+    EXPECT_EQ(area[52], 0xAA) << "bytes behind the request stay untouched";
+    EXPECT_EQ(SumOfWords(area.data(), 52), 0xFFFF);
+    EXPECT_EQ(InternetChecksum(std::span<const uint8_t>(area).first(52)), 0);
+}
+
+TEST(EchoRequest, DataIsCutOrPaddedTo32Bytes) {
+    std::array<uint8_t, 1024> area{};
+    BuildEchoRequest(area, 1, 2, 3, "hello");
+    EXPECT_EQ(std::string(area.begin() + 20, area.begin() + 52), "hello" + std::string(27, 'E'));
+    const std::string forty(40, 'x');
+    BuildEchoRequest(area, 1, 2, 3, forty);
+    EXPECT_EQ(std::string(area.begin() + 20, area.begin() + 52), std::string(32, 'x'));
+    EXPECT_EQ(SumOfWords(area.data(), 52), 0xFFFF);
+}
+
+TEST(DecodeDatagram, AcceptsOurEchoReply) {
+    const auto reply = Echo(0, kOurId, kOurSeq);
+    ASSERT_EQ(reply.size(), 72u);
+    const TDecodedReply decoded = Decode(reply);
+    EXPECT_EQ(decoded.Verdict, TDecodeVerdict::Answer);
+    EXPECT_EQ(decoded.Kind, TReplyKind::ReplyEcho);
+    EXPECT_EQ(decoded.IcmpType, 0);
+    EXPECT_EQ(decoded.Ttl, 64);
+    EXPECT_EQ(decoded.Sequence, kOurSeq);
+    EXPECT_EQ((std::array<uint8_t, 4>{decoded.Source[0], decoded.Source[1], decoded.Source[2], decoded.Source[3]}),
+              (std::array<uint8_t, 4>{10, 0, 0, 1}));
+}
+
+TEST(DecodeDatagram, ErrorsQuotingOurRequest) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> datagram;
+        TDecodeVerdict verdict;
+        TReplyKind kind;
+    };
+    const Case cases[] = {
+        {"time exceeded", ErrorQuoting(11, 8, kOurId, kOurSeq), TDecodeVerdict::Answer, TReplyKind::ReplyTtlExceeded},
+        {"unreachable", ErrorQuoting(3, 8, kOurId, kOurSeq), TDecodeVerdict::Answer, TReplyKind::ReplyUnreachable},
+        {"quoted header with options", ErrorQuoting(11, 8, kOurId, kOurSeq, 32), TDecodeVerdict::Answer,
+         TReplyKind::ReplyTtlExceeded},
+        {"parameter problem", ErrorQuoting(12, 8, kOurId, kOurSeq), TDecodeVerdict::UnexpectedType,
+         TReplyKind::ReplyError},
+    };
+    for (const Case& c : cases) {
+        const TDecodedReply decoded = Decode(c.datagram);
+        EXPECT_EQ(decoded.Verdict, c.verdict) << c.name;
+        EXPECT_EQ(decoded.Kind, c.kind) << c.name;
+        if (c.verdict != TDecodeVerdict::Answer) continue;
+        EXPECT_EQ(decoded.IcmpType, c.datagram[20]) << c.name;
+        EXPECT_EQ(decoded.Sequence, kOurSeq) << c.name;
+        EXPECT_EQ(decoded.Ttl, 250) << c.name;
+        EXPECT_EQ(decoded.Source[0], 192) << c.name;
+        EXPECT_EQ(decoded.Source[3], 7) << c.name;
+    }
+}
+
+TEST(DecodeDatagram, SkipsWhatIsNotAboutOurRequest) {
+    const auto reply = Echo(0, kOurId, kOurSeq);
+    auto truncatedQuote = ErrorQuoting(11, 8, kOurId, kOurSeq);
+    truncatedQuote.resize(truncatedQuote.size() - 1);  // quoted sequence not all there
+    auto notIpv4 = Echo(0, kOurId, kOurSeq);
+    notIpv4[0] = 0x65;
+    auto shortHeader = Echo(0, kOurId, kOurSeq);
+    shortHeader[0] = 0x44;  // claims 16 bytes
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> datagram;
+    };
+    const Case cases[] = {
+        {"other identifier", Echo(0, kOurId + 1, kOurSeq)},
+        {"other sequence", Echo(0, kOurId, kOurSeq + 1)},
+        {"our own echo request", Echo(8, kOurId, kOurSeq)},
+        {"redirect quoting us", ErrorQuoting(5, 8, kOurId, kOurSeq)},
+        {"time exceeded quoting another identifier", ErrorQuoting(11, 8, kOurId + 1, kOurSeq)},
+        {"time exceeded quoting another sequence", ErrorQuoting(11, 8, kOurId, kOurSeq - 1)},
+        {"time exceeded quoting a reply", ErrorQuoting(11, 0, kOurId, kOurSeq)},
+        {"unreachable quoting UDP", ErrorQuoting(3, 8, kOurId, kOurSeq, 20, 17)},
+        {"parameter problem quoting others", ErrorQuoting(12, 8, kOurId + 7, kOurSeq)},
+        {"timestamp request", Echo(13, kOurId, kOurSeq)},
+        {"truncated quote", truncatedQuote},
+        {"runt of 27 bytes", std::vector<uint8_t>(reply.begin(), reply.begin() + 27)},
+        {"header only", IpHeader(20, 1, 64, {1, 2, 3, 4})},
+        {"one byte", {0x45}},
+        {"not IPv4", notIpv4},
+        {"header length below 20", shortHeader},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Decode(c.datagram).Verdict, TDecodeVerdict::Skip) << c.name;
+    EXPECT_EQ(Decode(Echo(0, kOurId, kOurSeq, 24)).Verdict, TDecodeVerdict::Answer) << "outer header with options";
+}
+
+TEST(DecodeDatagram, ReadsNothingBeyondTheByteCount) {
+    // The whole quoted request lies in the area, but the count stops before it:
+    // the decoder must judge only the bytes received.
+    auto full = ErrorQuoting(11, 8, kOurId, kOurSeq);
+    for (size_t cut = 0; cut < full.size(); ++cut) {
+        const TDecodedReply decoded = DecodeDatagram(std::span<const uint8_t>(full).first(cut), kOurId, kOurSeq);
+        EXPECT_EQ(decoded.Verdict, TDecodeVerdict::Skip) << cut;
+    }
+    EXPECT_EQ(Decode(full).Verdict, TDecodeVerdict::Answer);
+}
