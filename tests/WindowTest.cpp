@@ -1,0 +1,316 @@
+// The real main window on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <filesystem>
+
+#include "GuardedHandler.h"
+#include "ModalDriver.h"
+#include "PrivateNetwork.h"
+#include "TempFolder.h"
+#include "Unit1.h"
+
+namespace {
+
+QStringList LogLines(const TForm1& AForm) {
+    QStringList lines = AForm.Memo1->toPlainText().split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+QStringList Items(const QListWidget* AList) {
+    QStringList items;
+    for (int i = 0; i < AList->count(); ++i) items << AList->item(i)->text();
+    return items;
+}
+
+const QString kEnd = QStringLiteral("===================== END =====================");
+const QRegularExpression kLoopbackReply(QStringLiteral("^Reply from 127\\.0\\.0\\.1: bytes=72 time(<1|=\\d+)ms TTL=64$"));
+
+// Every window test works in a folder of its own, so that no list file leaks in.
+class Window : public ::testing::Test {
+protected:
+    Window() : cwd(folder.Path()) {}
+    TTempFolder folder;
+    TWorkingDirectory cwd;
+};
+
+}  // namespace
+
+TEST_F(Window, LayoutAsDesigned) {
+    TForm1 form;
+    EXPECT_EQ(form.windowTitle(), "Quorvane");
+    EXPECT_EQ(QApplication::applicationDisplayName(), "Quorvane");
+    struct Placed {
+        QWidget* widget;
+        QRect geometry;
+    };
+    const Placed placed[] = {
+        {form.Label1, {24, 16, 201, 16}},      {form.Label2, {240, 16, 44, 16}},
+        {form.ListBoxAlias_IP, {24, 40, 208, 233}}, {form.ListBoxStatus, {232, 40, 57, 233}},
+        {form.GroupBox1, {304, 24, 113, 73}},  {form.Edit1, {8, 16, 97, 21}},
+        {form.btnPing, {8, 40, 97, 25}},       {form.btnAdd, {312, 111, 100, 33}},
+        {form.btnDelete, {312, 144, 100, 33}}, {form.btnPingAll, {312, 177, 100, 33}},
+        {form.btnSave, {312, 210, 100, 33}},   {form.btnExit, {312, 243, 100, 33}},
+        {form.Memo1, {24, 288, 385, 113}},
+    };
+    for (const Placed& p : placed) EXPECT_EQ(p.widget->geometry(), p.geometry) << p.widget->metaObject()->className();
+    EXPECT_TRUE(form.centralWidget()->rect().contains(form.Memo1->geometry()));
+    EXPECT_EQ(form.Label1->text(), "Alias & IP/Domain Name");
+    EXPECT_EQ(form.Edit1->text(), "127.0.0.1");
+    EXPECT_EQ(form.btnSave->text(), "Save list");
+    EXPECT_EQ(form.ListBoxAlias_IP->palette().color(QPalette::Base), QColor(192, 220, 192));
+    EXPECT_EQ(form.ListBoxAlias_IP->font().family(), "Times New Roman");
+    EXPECT_EQ(form.ListBoxAlias_IP->font().pixelSize(), 16);
+    EXPECT_TRUE(form.btnPing->font().bold());
+    EXPECT_EQ(form.F1->title(), "File");
+    EXPECT_EQ(form.Function1->title(), "Function");
+    EXPECT_EQ(form.Help1->title(), "Help");
+    EXPECT_EQ(form.SaveList1->text(), "Save List");
+    EXPECT_TRUE(form.N1->isSeparator());
+    EXPECT_EQ(form.Function1->actions(), (QList<QAction*>{form.Add1, form.Delete1, form.SaveList1, form.N1, form.PingAll1}));
+    // Tab order as laid out: the log first, the group's edit box and button last.
+    const QList<QWidget*> order = {form.Memo1, form.btnPingAll, form.ListBoxAlias_IP, form.btnAdd, form.btnExit,
+                                   form.btnDelete, form.btnSave, form.ListBoxStatus, form.Edit1, form.btnPing};
+    QList<QWidget*> chain;
+    QWidget* at = form.Memo1;
+    do {
+        if (order.contains(at) && !chain.contains(at)) chain << at;
+        at = at->nextInFocusChain();
+    } while (at != form.Memo1 && chain.size() < order.size());
+    EXPECT_EQ(chain, order);
+}
+
+TEST_F(Window, PingLoopbackThreeTimes) {
+    REQUIRE_RAW_SOCKETS();
+    TForm1 form;
+    form.btnPing->click();
+    const QStringList lines = LogLines(form);
+    ASSERT_EQ(lines.size(), 5) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[0], "Pinging \"127.0.0.1\"...");
+    for (int i = 1; i <= 3; ++i) EXPECT_TRUE(kLoopbackReply.match(lines[i]).hasMatch()) << lines[i].toStdString();
+    EXPECT_EQ(lines[4], kEnd);
+    EXPECT_TRUE(form.btnPing->isEnabled());
+}
+
+TEST_F(Window, UnresolvableHostTimesOutAtOnce) {
+    TForm1 form;
+    form.Edit1->setText(QStringLiteral("no-such-host.invalid"));
+    TimeoutCount = 0;
+    QElapsedTimer timer;
+    timer.start();
+    form.btnPing->click();
+    EXPECT_LT(timer.elapsed(), 3000) << "no reply wait for a name that does not resolve";
+    EXPECT_EQ(LogLines(form), (QStringList{"Pinging \"no-such-host.invalid\"...", "Request timed out.",
+                                           "Request timed out.", "Request timed out.", kEnd}));
+    EXPECT_EQ(TimeoutCount, 0);
+    EXPECT_TRUE(form.btnPing->isEnabled());
+}
+
+TEST_F(Window, LogKeepsUnfinishedTypedText) {
+    TForm1 form;
+    form.Memo1->setPlainText(QStringLiteral("note"));
+    form.AppendLogLine("first");
+    form.AppendLogLine("second");
+    EXPECT_EQ(form.Memo1->toPlainText(), "note\nfirst\nsecond");
+    form.Memo1->setPlainText(QString());
+    form.AppendLogLine("a");
+    form.AppendLogLine("b");
+    EXPECT_EQ(form.Memo1->toPlainText(), "a\nb\n");
+}
+
+TEST_F(Window, ExitDuringPingStopsAfterTheCurrentExchange) {
+    REQUIRE_RAW_SOCKETS();
+    TForm1 form;
+    form.show();
+    QTimer::singleShot(0, &form, [&form] { form.btnExit->click(); });
+    form.btnPing->click();
+    const QStringList lines = LogLines(form);
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    EXPECT_TRUE(kLoopbackReply.match(lines[1]).hasMatch());
+    EXPECT_EQ(lines[2], kEnd);
+    EXPECT_TRUE(form.Ending());
+}
+
+TEST_F(Window, AddThroughTheDialogs) {
+    TForm1 form;
+    {
+        TModalDriver driver({TModalDriver::Type("pc1"), TModalDriver::Type("192.168.0.1")});
+        form.btnAdd->click();
+        EXPECT_EQ(driver.Pending(), 0u);
+    }
+    {
+        // Cancelling the first dialog still shows the second; nothing is added.
+        TModalDriver driver({TModalDriver::Cancel(), TModalDriver::Type("10.0.0.1")});
+        form.btnAdd->click();
+        EXPECT_EQ(driver.Pending(), 0u);
+    }
+    {
+        TModalDriver driver({TModalDriver::Type("pc2"), TModalDriver::Escape()});
+        form.Add1->trigger();
+        EXPECT_EQ(driver.Pending(), 0u);
+    }
+    {
+        TModalDriver driver({TModalDriver::Type("  "), TModalDriver::Type(" ")});
+        form.Add1->trigger();
+    }
+    {
+        TModalDriver driver({TModalDriver::Type("pc1"), TModalDriver::Type("192.168.0.1")});
+        form.Add1->trigger();
+    }
+    EXPECT_EQ(Items(form.ListBoxAlias_IP), (QStringList{"pc1 : 192.168.0.1", "   :  ", "pc1 : 192.168.0.1"}));
+    EXPECT_EQ(form.ListBoxAlias_IP->currentRow(), -1) << "Add selects nothing";
+}
+
+TEST_F(Window, InputDialogField) {
+    TForm1 form;
+    int maxLength = 0;
+    QString caption, prompt;
+    TModalDriver driver({[&](QWidget* ADialog) {
+                             caption = ADialog->windowTitle();
+                             prompt = ADialog->findChild<QLabel*>()->text();
+                             auto* field = ADialog->findChild<QLineEdit*>();
+                             maxLength = field->maxLength();
+                             field->insert(QString(300, QLatin1Char('a')));
+                             TModalDriver::Type(QString())(ADialog);
+                         },
+                         TModalDriver::Type("10.0.0.1")});
+    form.btnAdd->click();
+    EXPECT_EQ(caption, "Add new computer");
+    EXPECT_EQ(prompt, "Alias");
+    EXPECT_EQ(maxLength, 255);
+    ASSERT_EQ(form.ListBoxAlias_IP->count(), 1);
+    EXPECT_EQ(form.HostEntryAt(0), std::string(255, 'a') + " : 10.0.0.1");
+}
+
+TEST_F(Window, DeleteTheSelectedEntry) {
+    TForm1 form;
+    form.AppendHostEntries({"a : 1", "b : 2", "c : 3"});
+    form.ListBoxStatus->addItems({"On", "Off", "On"});
+    form.btnDelete->click();  // nothing selected
+    EXPECT_EQ(form.ListBoxAlias_IP->count(), 3);
+    form.ListBoxAlias_IP->setCurrentRow(1);
+    form.Delete1->trigger();
+    EXPECT_EQ(Items(form.ListBoxAlias_IP), (QStringList{"a : 1", "c : 3"}));
+    EXPECT_EQ(form.ListBoxStatus->count(), 3) << "the status column keeps its rows";
+    EXPECT_EQ(form.ListBoxAlias_IP->selectedItems().size(), 0);
+}
+
+TEST_F(Window, PingAllMarksEachHost) {
+    REQUIRE_RAW_SOCKETS();
+    TPrivateNetwork net;
+    REQUIRE_PRIVATE_NETWORK(net);
+    // 10.99.0.2 lies behind a veth pair whose far end drops what it gets: a
+    // fixed neighbour entry spares the address resolution that would fail
+    // with an unreachable message of its own.
+    ASSERT_TRUE(TPrivateNetwork::Run(
+        "ip link add q0 type veth peer name q1 && ip addr add 10.99.0.1/24 dev q0 && ip link set q0 up && "
+        "ip link set q1 up && ip neigh replace 10.99.0.2 lladdr 02:00:00:00:00:02 dev q0 nud permanent"));
+    TForm1 form;
+    form.AppendHostEntries({"self : 127.0.0.1", "silent : 10.99.0.2", "ghost : no-such-host.invalid", "x127.0.0.1y"});
+    form.ListBoxStatus->addItem(QStringLiteral("stale"));
+    form.PingAll1->trigger();
+    EXPECT_EQ(Items(form.ListBoxStatus), (QStringList{"On", "Off", "Off", "On"}));
+    const QStringList lines = LogLines(form);
+    ASSERT_EQ(lines.size(), 12) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[0], "Pinging \"127.0.0.1\"...");
+    EXPECT_TRUE(kLoopbackReply.match(lines[1]).hasMatch());
+    EXPECT_EQ(lines[2], kEnd);
+    EXPECT_EQ(lines.mid(3, 3), (QStringList{"Pinging \"10.99.0.2\"...", "Request timed out.", kEnd}));
+    EXPECT_EQ(lines.mid(6, 3), (QStringList{"Pinging \"no-such-host.invalid\"...", "Request timed out.", kEnd}));
+    EXPECT_EQ(lines[9], "Pinging \"127.0.0.1\"...") << "the entry without ':' loses its first and last byte";
+    EXPECT_TRUE(form.btnPingAll->isEnabled());
+}
+
+TEST_F(Window, PingAllOverAnEmptyList) {
+    TForm1 form;
+    form.ListBoxStatus->addItems({"On", "Off"});
+    form.btnPingAll->click();
+    EXPECT_EQ(form.ListBoxStatus->count(), 0);
+    EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
+}
+
+TEST_F(Window, ListFileLoadsAtCreationAndSaves) {
+    const std::string bytes = "pc1 : 127.0.0.1\r\nb\xE4" "cker : 10.0.0.1\nlast";
+    WriteBytes("PClist.txt", bytes);
+    TForm1 form;
+    form.FormCreate(&form);
+    ASSERT_EQ(form.ListBoxAlias_IP->count(), 3);
+    EXPECT_EQ(form.ListBoxAlias_IP->item(1)->text(), QString::fromUtf8("b\xEF\xBF\xBD" "cker : 10.0.0.1"))
+        << "invalid bytes show as replacement characters";
+    form.btnSave->click();
+    const std::string saved = "pc1 : 127.0.0.1\r\nb\xE4" "cker : 10.0.0.1\r\nlast\r\n";
+    EXPECT_EQ(ReadBytes("PClist.txt"), saved) << "entries go back byte for byte";
+    form.AppendHostEntries({"new : 1"});
+    form.btnExitClick(&form);
+    EXPECT_EQ(ReadBytes("PClist.txt"), saved) << "nothing is saved at exit";
+}
+
+TEST_F(Window, FailedSaveAndUnreadableListWarn) {
+    std::filesystem::create_directory("PClist.txt");
+    TForm1 form;
+    form.FormCreate(&form);  // a folder of that name counts as no file, silently
+    form.AppendHostEntries({"a : 1"});
+    TModalDriver driver({TModalDriver::CloseMessageBox()});
+    form.SaveList1->trigger();
+    ASSERT_EQ(driver.Seen.size(), 1);
+    EXPECT_TRUE(driver.Seen[0].startsWith("Quorvane|Could not save the host list \"PClist.txt\": "))
+        << driver.Seen[0].toStdString();
+    EXPECT_TRUE(std::filesystem::is_directory("PClist.txt"));
+
+    std::filesystem::remove("PClist.txt");
+    ASSERT_EQ(symlink("PClist.txt", "PClist.txt"), 0);
+    TForm1 second;
+    TModalDriver loadDriver({TModalDriver::CloseMessageBox()});
+    second.FormCreate(&second);
+    ASSERT_EQ(loadDriver.Seen.size(), 1);
+    EXPECT_TRUE(loadDriver.Seen[0].contains("Could not read the host list")) << loadDriver.Seen[0].toStdString();
+    EXPECT_EQ(second.ListBoxAlias_IP->count(), 0);
+}
+
+TEST_F(Window, AboutBox) {
+    TForm1 form;
+    TModalDriver driver({TModalDriver::CloseMessageBox()});
+    form.About1->trigger();
+    ASSERT_EQ(driver.Seen.size(), 1);
+    EXPECT_TRUE(driver.Seen[0].startsWith("About|Quorvane   \n\n")) << driver.Seen[0].toStdString();
+}
+
+namespace {
+struct TThrowingWindow {
+    void Fail(QObject*) { throw std::runtime_error("boom from a handler"); }
+};
+class TThrowingObject : public QObject {
+public:
+    bool event(QEvent* AEvent) override {
+        if (AEvent->type() == QEvent::User) throw std::runtime_error("boom from an event");
+        return QObject::event(AEvent);
+    }
+};
+}  // namespace
+
+TEST_F(Window, EscapingExceptionsReachAMessageBox) {
+    TThrowingWindow window;
+    QPushButton button;
+    QObject::connect(&button, &QPushButton::clicked, &button, GuardedHandler(&window, &TThrowingWindow::Fail, &button));
+    TModalDriver driver({TModalDriver::CloseMessageBox(), TModalDriver::CloseMessageBox()});
+    button.click();
+    TThrowingObject target;
+    QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(driver.Seen.size(), 2);
+    EXPECT_EQ(driver.Seen[0], "Quorvane|boom from a handler");
+    EXPECT_EQ(driver.Seen[1], "Quorvane|boom from an event");
+}
