@@ -102,7 +102,14 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     InstallScrollCoupling();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The controls outlive this object's members while the base class tears
+    // them down: take our handler out from in front of the host list first.
+    if (auto* bar = dynamic_cast<TWindowProcScrollBar*>(ListBoxAlias_IP->verticalScrollBar())) {
+        disconnect(bar, nullptr, this, nullptr);
+        bar->WindowProc = SavedAliasListProc;
+    }
+}
 
 void TForm1::BuildControls() {
     setWindowTitle(QStringLiteral("Quorvane"));
