@@ -54,6 +54,9 @@ void TIdIcmpClient::SendRequest() {
     TIdSocketHandle& socket = AcquireSocket();
     FSendStartTick = TickMs();
     socket.SendDatagram(address, Port, FRequestArea.data(), FRequestLength);
+    // A ping socket sends under an identifier of its own choosing; the
+    // answers carry that one.
+    if (const auto identifier = socket.EchoIdentifier()) FIdentifier = *identifier;
 }
 
 void TIdIcmpClient::CollectReply() {

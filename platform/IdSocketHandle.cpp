@@ -2,11 +2,14 @@
 
 #include "IdException.h"
 #include "IdStack.h"
+#include "PingSocketView.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <linux/errqueue.h>
 #include <linux/icmp.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -26,6 +29,25 @@ void InstallEchoFilter(int AHandle) {
     (void)setsockopt(AHandle, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
 }
 
+// Options that give a ping socket what a raw socket would: the TTL of every
+// reply, and the ICMP errors about our requests.
+void EnableReplyDetails(int AHandle) {
+    const int on = 1;
+    (void)setsockopt(AHandle, IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
+    (void)setsockopt(AHandle, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
+}
+
+uint8_t TtlFrom(msghdr& AMessage, uint8_t AFallback) {
+    for (cmsghdr* c = CMSG_FIRSTHDR(&AMessage); c; c = CMSG_NXTHDR(&AMessage, c)) {
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL) {
+            int ttl = 0;
+            std::memcpy(&ttl, CMSG_DATA(c), sizeof ttl);
+            return static_cast<uint8_t>(ttl);
+        }
+    }
+    return AFallback;
+}
+
 int64_t MonotonicMs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -38,10 +60,40 @@ TIdSocketHandle::~TIdSocketHandle() { ShutAndClose(); }
 
 void TIdSocketHandle::OpenSocket(int ASocketType, int AProtocol) {
     ShutAndClose();
-    const int handle = socket(AF_INET, ASocketType | SOCK_CLOEXEC, AProtocol);
+    const bool rawIcmp = ASocketType == SOCK_RAW && AProtocol == IPPROTO_ICMP;
+    int handle = socket(AF_INET, ASocketType | SOCK_CLOEXEC, AProtocol);
+    if (handle < 0 && rawIcmp && (errno == EPERM || errno == EACCES)) {
+        handle = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+        if (handle >= 0) {
+            FDatagram = true;
+            EnableReplyDetails(handle);
+        }
+    }
     if (handle < 0) throw EIdInvalidSocket();
     FHandle = handle;
-    if (ASocketType == SOCK_RAW && AProtocol == IPPROTO_ICMP) InstallEchoFilter(FHandle);
+    if (rawIcmp && !FDatagram) InstallEchoFilter(FHandle);
+}
+
+std::optional<uint16_t> TIdSocketHandle::EchoIdentifier() const {
+    if (!FDatagram || FHandle < 0) return std::nullopt;
+    sockaddr_in self{};
+    socklen_t length = sizeof self;
+    if (getsockname(FHandle, reinterpret_cast<sockaddr*>(&self), &length) != 0) return std::nullopt;
+    // The kernel writes the port's bytes as they stand into the identifier
+    // field; give them in the order the request layout reads them.
+    uint8_t bytes[2];
+    std::memcpy(bytes, &self.sin_port, 2);
+    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+TIcmpAccess TIdSocketHandle::ProbeIcmpAccess() {
+    TIdSocketHandle probe;
+    try {
+        probe.OpenSocket(SOCK_RAW, IPPROTO_ICMP);
+    } catch (const EIdInvalidSocket&) {
+        return TIcmpAccess::None;
+    }
+    return probe.IsDatagram() ? TIcmpAccess::Datagram : TIcmpAccess::Raw;
 }
 
 void TIdSocketHandle::SetIpTtl(int AValue) {
@@ -88,6 +140,7 @@ bool TIdSocketHandle::WaitReadable(int AMilliseconds) {
 }
 
 int TIdSocketHandle::ReceiveDatagram(uint8_t* ABuffer, int ALength) {
+    if (FDatagram) return ReceiveFromPingSocket(ABuffer, ALength);
     ssize_t got;
     do {
         got = recv(FHandle, ABuffer, static_cast<size_t>(ALength), 0);
@@ -95,7 +148,74 @@ int TIdSocketHandle::ReceiveDatagram(uint8_t* ABuffer, int ALength) {
     return got < 0 ? -1 : static_cast<int>(got);
 }
 
+int TIdSocketHandle::ReceiveFromPingSocket(uint8_t* ABuffer, int ALength) {
+    // A pending error report comes first: while it waits, a plain receive
+    // would fail with its error code instead of reading it.
+    const int error = ReceivePingError(ABuffer, ALength);
+    if (error != 0) return error;
+
+    uint8_t icmp[1024];
+    sockaddr_in from{};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int)) * 2];
+    iovec part{icmp, sizeof icmp};
+    msghdr message{};
+    message.msg_name = &from;
+    message.msg_namelen = sizeof from;
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t got;
+    do {
+        got = recvmsg(FHandle, &message, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return -1;
+    uint8_t source[4];
+    std::memcpy(source, &from.sin_addr, 4);
+    const size_t length = std::min(static_cast<size_t>(got), sizeof icmp);
+    return static_cast<int>(
+        ComposeReceivedDatagram(ABuffer, static_cast<size_t>(ALength), source, TtlFrom(message, 0), icmp, length));
+}
+
+// Reads one report from the error queue into ABuffer as an ICMP error
+// datagram. 0 when the queue is empty; a bare IP header (which no reader takes
+// for an answer) for a report that did not come from the network.
+int TIdSocketHandle::ReceivePingError(uint8_t* ABuffer, int ALength) {
+    uint8_t quoted[576];
+    sockaddr_in target{};
+    alignas(cmsghdr) char control[512];
+    iovec part{quoted, sizeof quoted};
+    msghdr message{};
+    message.msg_name = &target;
+    message.msg_namelen = sizeof target;
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t got = recvmsg(FHandle, &message, MSG_ERRQUEUE | MSG_DONTWAIT);
+    if (got < 0) return 0;
+
+    const sock_extended_err* report = nullptr;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_RECVERR)
+            report = reinterpret_cast<const sock_extended_err*>(CMSG_DATA(c));
+    const uint8_t none[4] = {0, 0, 0, 0};
+    if (!report || report->ee_origin != SO_EE_ORIGIN_ICMP)
+        return static_cast<int>(ComposeReceivedDatagram(ABuffer, static_cast<size_t>(ALength), none, 0, nullptr, 0));
+
+    uint8_t offender[4] = {0, 0, 0, 0};
+    const auto* from = reinterpret_cast<const sockaddr_in*>(SO_EE_OFFENDER(report));
+    if (from->sin_family == AF_INET) std::memcpy(offender, &from->sin_addr, 4);
+    uint8_t destination[4];
+    std::memcpy(destination, &target.sin_addr, 4);
+    const size_t length = std::min(static_cast<size_t>(got), sizeof quoted);
+    return static_cast<int>(ComposeErrorDatagram(ABuffer, static_cast<size_t>(ALength), offender,
+                                                 TtlFrom(message, 0), report->ee_type, report->ee_code,
+                                                 report->ee_info, destination, quoted, length));
+}
+
 void TIdSocketHandle::ShutAndClose() {
+    FDatagram = false;
     if (FHandle < 0) return;
     const int handle = FHandle;
     FHandle = -1;

@@ -2,7 +2,11 @@
 // One IPv4 socket, owned: the destructor closes it.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+// Which kind of ICMP socket this process may open.
+enum class TIcmpAccess { Raw, Datagram, None };
 
 class TIdSocketHandle {
 public:
@@ -13,7 +17,9 @@ public:
 
     // Opens an IPv4 socket of the given type (SOCK_RAW...) and protocol.
     // A raw ICMP socket also gets a kernel filter that passes only the ICMP
-    // types that can answer an echo request. Raises EIdInvalidSocket.
+    // types that can answer an echo request. When raw ICMP is refused for
+    // want of rights, an ICMP datagram ("ping") socket takes its place; it
+    // delivers the same datagrams (see ReceiveDatagram). Raises EIdInvalidSocket.
     void OpenSocket(int ASocketType, int AProtocol);
     // IP_TTL for datagrams sent on this socket. Raises EIdSocketError.
     void SetIpTtl(int AValue);
@@ -23,14 +29,29 @@ public:
     // True when a datagram can be read within the limit; 0 polls once, -2
     // waits without limit. A failed wait is reported as false.
     bool WaitReadable(int AMilliseconds);
-    // One datagram, IP header first on a raw socket; its length, or -1 (errno set).
+    // One datagram, IP header first; its length, or -1 (errno set). On an
+    // ICMP datagram socket the IP header is rebuilt from the source address and
+    // TTL, and ICMP errors from the error queue come as the ICMP error message
+    // a raw socket would have received.
     int ReceiveDatagram(uint8_t* ABuffer, int ALength);
     // Shuts sending down and closes; nothing when closed.
     void ShutAndClose();
 
     bool IsOpen() const noexcept { return FHandle >= 0; }
     int Handle() const noexcept { return FHandle; }
+    bool IsDatagram() const noexcept { return FDatagram; }
+    // The echo identifier the kernel puts into requests sent on an ICMP
+    // datagram socket (known once the socket has sent), least significant
+    // byte first like the request's fields; none on a raw socket.
+    std::optional<uint16_t> EchoIdentifier() const;
+
+    // Opens and closes one socket of each kind to learn what this process may use.
+    static TIcmpAccess ProbeIcmpAccess();
 
 private:
+    int ReceiveFromPingSocket(uint8_t* ABuffer, int ALength);
+    int ReceivePingError(uint8_t* ABuffer, int ALength);
+
     int FHandle = -1;
+    bool FDatagram = false;
 };

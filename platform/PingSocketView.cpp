@@ -1,0 +1,61 @@
+#include "PingSocketView.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t kProtocolIcmp = 1;
+constexpr uint8_t kUnknownAddress[4] = {0, 0, 0, 0};
+
+// Writes what fits of ABytes at AAt; the datagram is cut at ACapacity.
+void Put(uint8_t* AOut, size_t ACapacity, size_t AAt, const uint8_t* ABytes, size_t ALength) {
+    if (AAt >= ACapacity || ALength == 0) return;
+    std::memcpy(AOut + AAt, ABytes, std::min(ALength, ACapacity - AAt));
+}
+
+void PutIpHeader(uint8_t* AOut, size_t ACapacity, size_t AAt, size_t ATotalLength, uint8_t ATtl,
+                 const uint8_t ASource[4], const uint8_t ADestination[4]) {
+    uint8_t header[kViewIpHeader] = {};
+    header[0] = 0x45;  // version 4, five 32-bit words
+    const size_t total = std::min<size_t>(ATotalLength, 0xFFFF);
+    header[2] = static_cast<uint8_t>(total >> 8);
+    header[3] = static_cast<uint8_t>(total);
+    header[8] = ATtl;
+    header[9] = kProtocolIcmp;
+    std::memcpy(header + 12, ASource, 4);
+    std::memcpy(header + 16, ADestination, 4);
+    Put(AOut, ACapacity, AAt, header, sizeof header);
+}
+
+}  // namespace
+
+size_t ComposeReceivedDatagram(uint8_t* AOut, size_t ACapacity, const uint8_t ASource[4], uint8_t ATtl,
+                               const uint8_t* AIcmp, size_t AIcmpLength) {
+    const size_t total = kViewIpHeader + AIcmpLength;
+    PutIpHeader(AOut, ACapacity, 0, total, ATtl, ASource, kUnknownAddress);
+    Put(AOut, ACapacity, kViewIpHeader, AIcmp, AIcmpLength);
+    return std::min(total, ACapacity);
+}
+
+size_t ComposeErrorDatagram(uint8_t* AOut, size_t ACapacity, const uint8_t AOffender[4], uint8_t ATtl, uint8_t AType,
+                            uint8_t ACode, uint32_t AInfo, const uint8_t AOriginalTarget[4], const uint8_t* AQuoted,
+                            size_t AQuotedLength) {
+    const size_t total = kViewIpHeader + 8 + kViewIpHeader + AQuotedLength;
+    PutIpHeader(AOut, ACapacity, 0, total, ATtl, AOffender, kUnknownAddress);
+    // Rest of header: e.g. the next-hop MTU of "fragmentation needed", network order.
+    const uint8_t icmpHeader[8] = {AType,
+                                   ACode,
+                                   0,
+                                   0,
+                                   static_cast<uint8_t>(AInfo >> 24),
+                                   static_cast<uint8_t>(AInfo >> 16),
+                                   static_cast<uint8_t>(AInfo >> 8),
+                                   static_cast<uint8_t>(AInfo)};
+    Put(AOut, ACapacity, kViewIpHeader, icmpHeader, sizeof icmpHeader);
+    // The quoted packet went from us (our address is not needed) to the target.
+    PutIpHeader(AOut, ACapacity, kViewIpHeader + 8, kViewIpHeader + AQuotedLength, 1, kUnknownAddress,
+                AOriginalTarget);
+    Put(AOut, ACapacity, 2 * kViewIpHeader + 8, AQuoted, AQuotedLength);
+    return std::min(total, ACapacity);
+}

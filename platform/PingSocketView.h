@@ -1,0 +1,21 @@
+#pragma once
+// An ICMP datagram socket hands over the ICMP message alone, and ICMP errors
+// about our requests through its error queue. These functions put such a
+// message back into the shape a raw socket delivers, IPv4 header first, so the
+// code above the socket sees one kind of datagram.
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t kViewIpHeader = 20;
+
+// IPv4 header (from ASource, with ATtl, protocol ICMP) followed by AIcmp.
+// Returns the bytes written, cut at ACapacity.
+size_t ComposeReceivedDatagram(uint8_t* AOut, size_t ACapacity, const uint8_t ASource[4], uint8_t ATtl,
+                               const uint8_t* AIcmp, size_t AIcmpLength);
+
+// An ICMP error of AType/ACode from AOffender that quotes our request: outer
+// IPv4 header, 8-byte ICMP header, the quoted IPv4 header (to AOriginalTarget)
+// and the quoted ICMP message AQuoted. Returns the bytes written, cut at ACapacity.
+size_t ComposeErrorDatagram(uint8_t* AOut, size_t ACapacity, const uint8_t AOffender[4], uint8_t ATtl, uint8_t AType,
+                            uint8_t ACode, uint32_t AInfo, const uint8_t AOriginalTarget[4], const uint8_t* AQuoted,
+                            size_t AQuotedLength);
