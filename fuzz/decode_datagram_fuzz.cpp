@@ -1,0 +1,76 @@
+// Any bytes as one received datagram, any byte count up to the client's
+// 1024-byte receive area. The first four input bytes choose the identifier
+// and sequence being waited for (least significant byte first); the rest is
+// the datagram, copied into a buffer of exactly its size so that a read past
+// its end is an AddressSanitizer report.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "FuzzCheck.h"
+#include "IcmpPacket.h"
+
+namespace {
+
+constexpr size_t kReceiveArea = 1024;
+
+uint16_t LsbFirst(const uint8_t* AAt) { return static_cast<uint16_t>(AAt[0] | (AAt[1] << 8)); }
+
+// Header length of an IPv4 datagram that holds its whole header and at least
+// AFollowing more bytes; 0 otherwise.
+size_t WholeHeader(const std::vector<uint8_t>& ABytes, size_t AFrom, size_t AFollowing) {
+    if (ABytes.size() < AFrom + 20 || (ABytes[AFrom] >> 4) != 4) return 0;
+    const size_t header = 4u * (ABytes[AFrom] & 0x0Fu);
+    if (header < 20 || ABytes.size() < AFrom + header + AFollowing) return 0;
+    return header;
+}
+
+// The ICMP error at AIcmp quotes an echo request with this identifier and sequence.
+bool QuotesRequest(const std::vector<uint8_t>& ABytes, size_t AIcmp, uint16_t AId, uint16_t ASeq) {
+    const size_t quote = AIcmp + 8;
+    const size_t header = WholeHeader(ABytes, quote, 8);
+    if (header == 0 || ABytes[quote + 9] != 1) return false;
+    const uint8_t* request = &ABytes[quote + header];
+    return request[0] == 8 && LsbFirst(request + 4) == AId && LsbFirst(request + 6) == ASeq;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
+    if (ASize < 4) return 0;
+    const uint16_t id = LsbFirst(AData);
+    const uint16_t seq = LsbFirst(AData + 2);
+    const size_t count = ASize - 4 < kReceiveArea ? ASize - 4 : kReceiveArea;
+    const std::vector<uint8_t> datagram(AData + 4, AData + 4 + count);
+
+    const TDecodedReply reply = DecodeDatagram(datagram, id, seq);
+
+    // What the decoder must say, from the rules in IcmpPacket.h.
+    const size_t header = WholeHeader(datagram, 0, 8);
+    if (header == 0) {
+        FUZZ_CHECK(reply.Verdict == TDecodeVerdict::Skip);
+        return 0;
+    }
+    const uint8_t type = datagram[header];
+    TDecodeVerdict verdict = TDecodeVerdict::Skip;
+    TReplyKind kind = TReplyKind::ReplyError;
+    if (type == 0) {
+        if (LsbFirst(&datagram[header + 4]) == id && LsbFirst(&datagram[header + 6]) == seq) {
+            verdict = TDecodeVerdict::Answer;
+            kind = TReplyKind::ReplyEcho;
+        }
+    } else if (type != 5 && type != 8 && QuotesRequest(datagram, header, id, seq)) {
+        verdict = type == 3 || type == 11 ? TDecodeVerdict::Answer : TDecodeVerdict::UnexpectedType;
+        kind = type == 3 ? TReplyKind::ReplyUnreachable : type == 11 ? TReplyKind::ReplyTtlExceeded : kind;
+    }
+    FUZZ_CHECK(reply.Verdict == verdict);
+    if (verdict == TDecodeVerdict::Skip) return 0;
+    FUZZ_CHECK(reply.IcmpType == type);
+    if (verdict == TDecodeVerdict::UnexpectedType) return 0;
+    FUZZ_CHECK(reply.Kind == kind);
+    FUZZ_CHECK(reply.Sequence == seq);
+    FUZZ_CHECK(reply.Ttl == datagram[8]);
+    FUZZ_CHECK(std::memcmp(reply.Source, &datagram[12], 4) == 0);
+    return 0;
+}

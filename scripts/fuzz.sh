@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs each for a bounded time over a working
+# copy of its seed corpus (build-fuzz/corpus/<target>, kept between runs).
+# Usage: fuzz.sh [seconds-per-target]   (default 60)
+# A crash or sanitizer report stops that target, keeps the input under
+# build-fuzz/artifacts/ and makes the script fail.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+case "$seconds" in '' | *[!0-9]*) echo "usage: $0 [seconds-per-target]" >&2; exit 2 ;; esac
+
+./scripts/install-deps.sh
+# The fuzzer runtime comes with clang's runtime libraries; fuzzing is not part
+# of the test command, so it is installed here and not in install-deps.sh.
+fuzz_packages=(clang libclang-rt-14-dev)
+missing=()
+for p in "${fuzz_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update
+  "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+build=build-fuzz
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUORVANE_BUILD_FUZZ=ON -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_BENCH=OFF
+cmake --build "$build" -j "$(nproc)" --target fuzz_targets
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+mkdir -p "$build/artifacts" "$build/logs"
+# target, maximum input length (the datagram target: 4 bytes of identifier and
+# sequence before a datagram of up to the 1024-byte receive area)
+targets=(
+  "decode_datagram 1028"
+  "parse_ipv4 64"
+  "extract_address 4096"
+  "list_file 4096"
+)
+failed=0
+summary=()
+for entry in "${targets[@]}"; do
+  read -r name max_len <<<"$entry"
+  corpus="$build/corpus/$name"
+  mkdir -p "$corpus"
+  cp -n fuzz/corpus/"$name"/* "$corpus"/
+  log="$build/logs/$name.log"
+  echo "== $name: $seconds s (log: $log)"
+  status=0
+  "$build/fuzz/${name}_fuzz" "$corpus" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/${name}-" >"$log" 2>&1 || status=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  if [ "$status" -ne 0 ]; then
+    failed=1
+    summary+=("$name: FAILED after ${runs:-?} executions (exit $status), see $log and $build/artifacts/")
+    tail -n 40 "$log" >&2
+  else
+    summary+=("$name: ${runs:-?} executions in $seconds s, nothing found")
+  fi
+done
+echo "== summary"
+printf '%s\n' "${summary[@]}"
+exit "$failed"
