@@ -16,6 +16,7 @@
 
 #include "GuardedHandler.h"
 #include "HostEntry.h"
+#include "IcmpRights.h"
 #include "InputQuery.h"
 #include "ListFile.h"
 #include "ReplyLine.h"
@@ -302,6 +303,12 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
     TListLoad load = LoadListFile();
     AppendHostEntries(load.Entries);
     if (!load.Warning.empty()) ShowWarning(load.Warning);
+}
+
+void TForm1::CheckIcmpRights() {
+    const std::string program = ToBytes(QCoreApplication::applicationFilePath());
+    const std::string warning = IcmpRightsWarning(TIdSocketHandle::ProbeIcmpAccess(), program);
+    if (!warning.empty()) ShowWarning(warning);
 }
 
 void TForm1::btnSaveClick(QObject* /*Sender*/) {

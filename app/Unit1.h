@@ -77,6 +77,8 @@ public:
     void AppendHostEntries(const std::vector<std::string>& AEntries);
     // Appends one line (bytes shown as UTF-8) to the log.
     void AppendLogLine(const std::string& ALine);
+    // Warns once when this process can open no ICMP socket at all.
+    void CheckIcmpRights();
     // True once the user asked the program to end.
     bool Ending() const noexcept { return FEnding; }
 

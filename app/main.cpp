@@ -1,3 +1,4 @@
+#include <QTimer>
 #include <exception>
 
 #include "ExceptionDisplay.h"
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
         TForm1 Form1;
         Form1.FormCreate(&Form1);
         Form1.show();
+        QTimer::singleShot(0, &Form1, [&Form1] { Form1.CheckIcmpRights(); });
         application.exec();
     } catch (...) {
         ShowException(std::current_exception());
