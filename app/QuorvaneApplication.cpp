@@ -2,12 +2,15 @@
 
 #include <QFont>
 
+#include "AppIcon.h"
 #include "ExceptionDisplay.h"
 
 TQuorvaneApplication::TQuorvaneApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Quorvane"));
     setApplicationDisplayName(QStringLiteral("Quorvane"));
     setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
+    setDesktopFileName(QStringLiteral("quorvane"));
+    setWindowIcon(AppIcon());
     InstallFontSubstitutions();
 }
 

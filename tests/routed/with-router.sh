@@ -8,10 +8,12 @@
 # The router answers 10.50.3.3 with "unreachable" and sets TTL 1 on packets
 # forwarded to 10.50.2.9, so that it sends "time exceeded" for them.
 #
-# usage: with-router.sh root|user|user-without-ping COMMAND...
-#   root               run COMMAND as root (raw ICMP socket)
-#   user               run as nobody, ping sockets allowed for every group
-#   user-without-ping  run as nobody, no ping sockets, no capability
+# usage: with-router.sh MODE PROGRAM [ARGS...]
+#   root                  run PROGRAM as root (raw ICMP socket)
+#   user                  run as nobody, ping sockets allowed for every group
+#   user-with-capability  run a copy of PROGRAM that has cap_net_raw as nobody,
+#                         without ping sockets (how an installed copy runs)
+#   user-without-ping     run as nobody, no ping sockets, no capability
 set -euo pipefail
 skip=77
 
@@ -77,6 +79,16 @@ NFT
     user)
       sysctl -qw net.ipv4.ping_group_range="0 2147483647"
       setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all -- "$@" ;;
+    user-with-capability)
+      sysctl -qw net.ipv4.ping_group_range="1 0"
+      copy_dir=$(mktemp -d)
+      trap 'cleanup; rm -rf "$copy_dir"' EXIT
+      program="$copy_dir/$(basename "$1")"
+      cp "$1" "$program"
+      shift
+      chmod 755 "$copy_dir" "$program"
+      setcap cap_net_raw+ep "$program"
+      setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all -- "$program" "$@" ;;
     user-without-ping)
       sysctl -qw net.ipv4.ping_group_range="1 0"
       setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all -- "$@" ;;
@@ -89,7 +101,7 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "SKIPPED: the routed network and the switch to an ordinary user need root"
   exit $skip
 fi
-for tool in nft nsenter setpriv ip; do
+for tool in nft nsenter setpriv setcap ip; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit $skip; }
 done
 exec unshare --net -- "$0" --inside "$@"

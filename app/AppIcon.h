@@ -1,0 +1,6 @@
+#pragma once
+#include <QIcon>
+
+// The program's icon, drawn in code (the same picture as data/quorvane.svg) so
+// that no image plugin is needed.
+QIcon AppIcon();
