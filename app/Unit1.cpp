@@ -52,14 +52,6 @@ QFont MakeFont(const char* AFamily, int APixelHeight, bool ABold) {
     return font;
 }
 
-QListWidgetItem* MakeHostItem(const std::string& AEntry) {
-    const QByteArray bytes(AEntry.data(), static_cast<qsizetype>(AEntry.size()));
-    const QString shown = QString::fromUtf8(bytes);
-    auto* item = new QListWidgetItem(shown);
-    if (shown.toUtf8() != bytes) item->setData(kEntryBytesRole, bytes);
-    return item;
-}
-
 QString FromBytes(const std::string& ABytes) {
     return QString::fromUtf8(ABytes.data(), static_cast<qsizetype>(ABytes.size()));
 }
@@ -275,10 +267,19 @@ std::vector<std::string> TForm1::HostEntries() const {
 }
 
 void TForm1::AppendHostEntries(const std::vector<std::string>& AEntries) {
-    // One batch: the view lays out and repaints once, not once per entry.
-    ListBoxAlias_IP->setUpdatesEnabled(false);
-    for (const auto& entry : AEntries) ListBoxAlias_IP->addItem(MakeHostItem(entry));
-    ListBoxAlias_IP->setUpdatesEnabled(true);
+    // One batch: the view is told of all the rows at once and lays them out
+    // once, not once per entry.
+    QStringList shown;
+    shown.reserve(static_cast<qsizetype>(AEntries.size()));
+    std::vector<std::pair<int, QByteArray>> exactBytes;
+    const int first = ListBoxAlias_IP->count();
+    for (const auto& entry : AEntries) {
+        const QByteArray bytes(entry.data(), static_cast<qsizetype>(entry.size()));
+        shown << QString::fromUtf8(bytes);
+        if (shown.back().toUtf8() != bytes) exactBytes.emplace_back(first + static_cast<int>(shown.size()) - 1, bytes);
+    }
+    ListBoxAlias_IP->addItems(shown);
+    for (const auto& [row, bytes] : exactBytes) ListBoxAlias_IP->item(row)->setData(kEntryBytesRole, bytes);
 }
 
 void TForm1::btnAddClick(QObject* /*Sender*/) {
@@ -287,7 +288,7 @@ void TForm1::btnAddClick(QObject* /*Sender*/) {
     const QString alias = InputQuery(this, caption, QStringLiteral("Alias"), QString());
     const QString address = InputQuery(this, caption, QStringLiteral("IP Address"), QString());
     const std::string entry = MakeHostEntry(ToBytes(alias), ToBytes(address));
-    if (!entry.empty()) ListBoxAlias_IP->addItem(MakeHostItem(entry));
+    if (!entry.empty()) AppendHostEntries({entry});
 }
 
 void TForm1::btnDeleteClick(QObject* /*Sender*/) {
