@@ -12,6 +12,18 @@ class TRepaintThrottle {
 public:
     explicit TRepaintThrottle(QWidget* AArea, int AIntervalMs = 16);
 
+    // One ping command's run, from construction to destruction.
+    class TRun {
+    public:
+        explicit TRun(TRepaintThrottle& AThrottle) : FThrottle(AThrottle) { FThrottle.BeginRun(); }
+        ~TRun() { FThrottle.EndRun(); }
+        TRun(const TRun&) = delete;
+        TRun& operator=(const TRun&) = delete;
+
+    private:
+        TRepaintThrottle& FThrottle;
+    };
+
     void BeginRun();
     // Dispatches what is waiting, without waiting for more; paints only when due.
     void Pump();

@@ -42,6 +42,19 @@ public:
     }
 };
 
+// Disables a control for as long as it lives, and enables it again however
+// the block that made it is left.
+class TDisabledWhileAlive {
+public:
+    explicit TDisabledWhileAlive(QWidget* AControl) : FControl(AControl) { FControl->setEnabled(false); }
+    ~TDisabledWhileAlive() { FControl->setEnabled(true); }
+    TDisabledWhileAlive(const TDisabledWhileAlive&) = delete;
+    TDisabledWhileAlive& operator=(const TDisabledWhileAlive&) = delete;
+
+private:
+    QWidget* FControl;
+};
+
 // Byte-exact entries: an entry whose bytes are not valid UTF-8 keeps them here.
 constexpr int kEntryBytesRole = Qt::UserRole + 1;
 
@@ -344,11 +357,11 @@ void TForm1::IdIcmpClient1Reply(TComponent* /*ASender*/, const TReplyStatus& ARe
 }
 
 void TForm1::btnPingClick(QObject* /*Sender*/) {
-    btnPing->setEnabled(false);
     const QString host = Edit1->text();
-    AppendLogLine(PingingLine(ToBytes(host)));
-    FRepaintThrottle->BeginRun();
-    try {
+    {
+        TDisabledWhileAlive disabled(btnPing);
+        AppendLogLine(PingingLine(ToBytes(host)));
+        TRepaintThrottle::TRun run(*FRepaintThrottle);
         IdIcmpClient1->ReceiveTimeout = kReplyWaitMs;
         IdIcmpClient1->Host = ToBytes(host);
         for (int i = 0; i < 3 && !FEnding; ++i) {
@@ -359,28 +372,22 @@ void TForm1::btnPingClick(QObject* /*Sender*/) {
                 AppendLogLine(kTimedOutLine);
             }
         }
-    } catch (...) {
-        FRepaintThrottle->EndRun();
-        btnPing->setEnabled(true);
-        throw;
     }
-    FRepaintThrottle->EndRun();
-    btnPing->setEnabled(true);
     AppendLogLine(kEndLine);
 }
 
 void TForm1::btnPingAllClick(QObject* /*Sender*/) {
     ListBoxStatus->clear();
-    FRepaintThrottle->BeginRun();
+    TRepaintThrottle::TRun run(*FRepaintThrottle);
     for (int i = 0; i < ListBoxAlias_IP->count() && !FEnding; ++i) {
         TimeoutCount = 0;
-        btnPingAll->setEnabled(false);
-        const std::string address = ExtractAddress(HostEntryAt(i));
-        AppendLogLine(PingingLine(address));
         // Off when this host's own exchange timed out or failed; a ping started
         // from the pump cannot change that verdict.
         bool off = true;
-        try {
+        {
+            TDisabledWhileAlive disabled(btnPingAll);
+            const std::string address = ExtractAddress(HostEntryAt(i));
+            AppendLogLine(PingingLine(address));
             IdIcmpClient1->ReceiveTimeout = kReplyWaitMs;
             IdIcmpClient1->Host = address;
             try {
@@ -392,17 +399,11 @@ void TForm1::btnPingAllClick(QObject* /*Sender*/) {
                 AppendLogLine(kTimedOutLine);
                 ++TimeoutCount;
             }
-        } catch (...) {
-            btnPingAll->setEnabled(true);
-            FRepaintThrottle->EndRun();
-            throw;
         }
-        btnPingAll->setEnabled(true);
         ListBoxStatus->addItem(off ? QStringLiteral("Off") : QStringLiteral("On"));
         AppendLogLine(kEndLine);
         PumpMessages();
     }
-    FRepaintThrottle->EndRun();
 }
 
 // ---- Menu and program end
