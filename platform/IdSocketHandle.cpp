@@ -48,6 +48,27 @@ uint8_t TtlFrom(msghdr& AMessage, uint8_t AFallback) {
     return AFallback;
 }
 
+// One recvmsg with room for the data, the peer's address and ancillary data.
+template <size_t DataSize, size_t ControlSize>
+struct TMessage {
+    uint8_t Data[DataSize];
+    sockaddr_in Peer{};
+    alignas(cmsghdr) char Control[ControlSize];
+    iovec Part{Data, DataSize};
+    msghdr Header{};
+
+    ssize_t Receive(int AHandle, int AFlags) {
+        Header.msg_name = &Peer;
+        Header.msg_namelen = sizeof Peer;
+        Header.msg_iov = &Part;
+        Header.msg_iovlen = 1;
+        Header.msg_control = Control;
+        Header.msg_controllen = sizeof Control;
+        // A datagram longer than the room is cut short (MSG_TRUNC is not asked for).
+        return recvmsg(AHandle, &Header, AFlags);
+    }
+};
+
 int64_t MonotonicMs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -154,46 +175,28 @@ int TIdSocketHandle::ReceiveFromPingSocket(uint8_t* ABuffer, int ALength) {
     const int error = ReceivePingError(ABuffer, ALength);
     if (error != 0) return error;
 
-    uint8_t icmp[1024];
-    sockaddr_in from{};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int)) * 2];
-    iovec part{icmp, sizeof icmp};
-    msghdr message{};
-    message.msg_name = &from;
-    message.msg_namelen = sizeof from;
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
+    TMessage<1024, CMSG_SPACE(sizeof(int)) * 2> received;
     ssize_t got;
     do {
-        got = recvmsg(FHandle, &message, 0);
+        got = received.Receive(FHandle, 0);
     } while (got < 0 && errno == EINTR);
     if (got < 0) return -1;
     uint8_t source[4];
-    std::memcpy(source, &from.sin_addr, 4);
-    const size_t length = std::min(static_cast<size_t>(got), sizeof icmp);
-    return static_cast<int>(
-        ComposeReceivedDatagram(ABuffer, static_cast<size_t>(ALength), source, TtlFrom(message, 0), icmp, length));
+    std::memcpy(source, &received.Peer.sin_addr, 4);
+    return static_cast<int>(ComposeReceivedDatagram(ABuffer, static_cast<size_t>(ALength), source,
+                                                    TtlFrom(received.Header, 0), received.Data,
+                                                    static_cast<size_t>(got)));
 }
 
 // Reads one report from the error queue into ABuffer as an ICMP error
 // datagram. 0 when the queue is empty; a bare IP header (which no reader takes
 // for an answer) for a report that did not come from the network.
 int TIdSocketHandle::ReceivePingError(uint8_t* ABuffer, int ALength) {
-    uint8_t quoted[576];
-    sockaddr_in target{};
-    alignas(cmsghdr) char control[512];
-    iovec part{quoted, sizeof quoted};
-    msghdr message{};
-    message.msg_name = &target;
-    message.msg_namelen = sizeof target;
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    const ssize_t got = recvmsg(FHandle, &message, MSG_ERRQUEUE | MSG_DONTWAIT);
+    // The peer of an error report is the target of the request it is about.
+    TMessage<576, 512> received;
+    const ssize_t got = received.Receive(FHandle, MSG_ERRQUEUE | MSG_DONTWAIT);
     if (got < 0) return 0;
+    msghdr& message = received.Header;
 
     const sock_extended_err* report = nullptr;
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
@@ -207,11 +210,11 @@ int TIdSocketHandle::ReceivePingError(uint8_t* ABuffer, int ALength) {
     const auto* from = reinterpret_cast<const sockaddr_in*>(SO_EE_OFFENDER(report));
     if (from->sin_family == AF_INET) std::memcpy(offender, &from->sin_addr, 4);
     uint8_t destination[4];
-    std::memcpy(destination, &target.sin_addr, 4);
-    const size_t length = std::min(static_cast<size_t>(got), sizeof quoted);
+    std::memcpy(destination, &received.Peer.sin_addr, 4);
     return static_cast<int>(ComposeErrorDatagram(ABuffer, static_cast<size_t>(ALength), offender,
                                                  TtlFrom(message, 0), report->ee_type, report->ee_code,
-                                                 report->ee_info, destination, quoted, length));
+                                                 report->ee_info, destination, received.Data,
+                                                 static_cast<size_t>(got)));
 }
 
 void TIdSocketHandle::ShutAndClose() {
