@@ -1,0 +1,214 @@
+// List files that hold no proper list: the window starts at once, keeps what
+// it can read, warns when a file is there but cannot be read, and a later Save
+// leaves a valid list file (through a symbolic link: in the link's target,
+// with the link kept).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QPushButton>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "HostileWindow.h"
+#include "ListFile.h"
+#include "ModalDriver.h"
+#include "Unit1.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr qint64 kStartLimitMs = 2000;
+
+// If the load still waits on a FIFO after the start limit, opens its write
+// end so that the load ends and the test fails instead of hanging.
+class TFifoRescue {
+public:
+    explicit TFifoRescue(std::string APath)
+        : FThread([this, path = std::move(APath)] {
+              const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartLimitMs);
+              while (!FStop && std::chrono::steady_clock::now() < deadline)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              struct stat info {};
+              while (!FStop && lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+                  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (fd >= 0) {  // a reader is waiting on it
+                      close(fd);
+                      FRescued = true;
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+          }) {}
+    ~TFifoRescue() { (void)Finish(); }
+    // Stops watching; true when the FIFO had to be opened for the reader.
+    bool Finish() {
+        FStop = true;
+        if (FThread.joinable()) FThread.join();
+        return FRescued;
+    }
+
+private:
+    std::atomic<bool> FStop{false};
+    std::atomic<bool> FRescued{false};
+    std::thread FThread;
+};
+
+struct TBadFile {
+    const char* Name;
+    std::function<void()> Make;      // puts PClist.txt into the working directory
+    std::vector<std::string> Kept;   // entries the load keeps
+    const char* LoadWarning;         // part of the load's warning; nullptr: none
+    const char* SavedTo;             // the regular file the save writes; nullptr: the save fails and says so
+};
+
+const std::string kAdded = "added : 127.0.0.1";
+
+void MakeSymlink(const char* ATarget, const char* AName) { ASSERT_EQ(symlink(ATarget, AName), 0); }
+
+}  // namespace
+
+TEST_F(HostileWindow, BadListFiles) {
+    const std::string nulBytes(4096, '\0');
+    const TBadFile files[] = {
+        {"NUL bytes", [&] { WriteBytes(kListFileName, nulBytes); }, {nulBytes}, nullptr, kListFileName},
+        {"FIFO", [] { ASSERT_EQ(mkfifo(kListFileName, 0644), 0); }, {}, "not a regular file", kListFileName},
+        {"symbolic-link loop",
+         [] {
+             MakeSymlink("other.txt", kListFileName);
+             MakeSymlink(kListFileName, "other.txt");
+         },
+         {},
+         "Too many levels of symbolic links",
+         nullptr},
+        {"symbolic link to a list",
+         [] {
+             WriteBytes("target.txt", "pc1 : 127.0.0.1\r\npc2 : 10.0.0.1");
+             MakeSymlink("target.txt", kListFileName);
+         },
+         {"pc1 : 127.0.0.1", "pc2 : 10.0.0.1"},
+         nullptr,
+         "target.txt"},
+        {"dangling symbolic link", [] { MakeSymlink("missing.txt", kListFileName); }, {}, nullptr, "missing.txt"},
+    };
+    for (const TBadFile& file : files) {
+        SCOPED_TRACE(file.Name);
+        TTempFolder caseFolder;
+        TWorkingDirectory caseCwd(caseFolder.Path());
+        file.Make();
+        const bool wasLink = fs::is_symlink(kListFileName);
+        const fs::path linkTarget = wasLink ? fs::read_symlink(kListFileName) : fs::path();
+
+        TForm1 form;
+        {
+            TModalDriver driver({TModalDriver::CloseMessageBox()});
+            QElapsedTimer timer;
+            timer.start();
+            TFifoRescue rescue(kListFileName);
+            form.FormCreate(&form);
+            EXPECT_FALSE(rescue.Finish()) << "the load blocked on the FIFO";
+            form.show();
+            QApplication::processEvents();
+            EXPECT_LT(timer.elapsed(), kStartLimitMs);
+            if (file.LoadWarning) {
+                ASSERT_EQ(driver.Seen.size(), 1);
+                EXPECT_TRUE(driver.Seen[0].contains("Could not read the host list \"PClist.txt\"")) <<
+                    driver.Seen[0].toStdString();
+                EXPECT_TRUE(driver.Seen[0].contains(file.LoadWarning)) << driver.Seen[0].toStdString();
+            } else {
+                EXPECT_EQ(driver.Seen.size(), 0) << driver.Seen.join('\n').toStdString();
+            }
+        }
+        EXPECT_EQ(form.HostEntries(), file.Kept);
+
+        form.AppendHostEntries({kAdded});
+        std::vector<std::string> expected = file.Kept;
+        expected.push_back(kAdded);
+        TModalDriver driver({TModalDriver::CloseMessageBox()});
+        form.btnSave->click();
+        if (file.SavedTo) {
+            EXPECT_EQ(driver.Seen.size(), 0) << driver.Seen.join('\n').toStdString();
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file.SavedTo)));
+            EXPECT_EQ(ReadBytes(file.SavedTo), SerializeList(expected));
+        } else {
+            ASSERT_EQ(driver.Seen.size(), 1);
+            EXPECT_TRUE(driver.Seen[0].contains("Could not save the host list \"PClist.txt\"")) <<
+                driver.Seen[0].toStdString();
+        }
+        EXPECT_EQ(fs::is_symlink(kListFileName), wasLink);
+        if (wasLink) {
+            EXPECT_EQ(fs::read_symlink(kListFileName), linkTarget);
+        }
+    }
+}
+
+namespace {
+
+long PeakResidentMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// Compares a file with APrefix followed by NUL bytes up to ASize and then ASuffix, block by block.
+bool FileHolds(const std::string& APath, const std::string& APrefix, size_t ASize, const std::string& ASuffix) {
+    std::ifstream in(APath, std::ios::binary);
+    std::vector<char> block(1 << 20);
+    size_t at = 0;
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const size_t got = static_cast<size_t>(in.gcount());
+        for (size_t i = 0; i < got; ++i, ++at) {
+            char expected = '\0';
+            if (at < APrefix.size()) expected = APrefix[at];
+            else if (at >= ASize) expected = at - ASize < ASuffix.size() ? ASuffix[at - ASize] : '\x7F';
+            if (block[i] != expected) return false;
+        }
+    }
+    return at == ASize + ASuffix.size();
+}
+
+}  // namespace
+
+TEST_F(HostileWindow, ListFileOfOne200MegabyteLine) {
+    constexpr size_t kSize = 200u << 20;
+    const std::string prefix = "huge : 127.0.0.1 ";
+    WriteBytes(kListFileName, prefix);
+    ASSERT_EQ(truncate(kListFileName, static_cast<off_t>(kSize)), 0);  // the rest: NUL bytes, sparse
+
+    const long peakBefore = PeakResidentMb();
+    QElapsedTimer timer;
+    timer.start();
+    TForm1 form;
+    TModalDriver driver({TModalDriver::CloseMessageBox()});
+    form.FormCreate(&form);
+    const qint64 loadMs = timer.elapsed();
+    form.show();
+    QApplication::processEvents();
+    const qint64 startMs = timer.elapsed();
+    EXPECT_EQ(driver.Seen.size(), 0);
+    ASSERT_EQ(form.ListBoxAlias_IP->count(), 1);
+    EXPECT_EQ(form.HostEntryAt(0).size(), kSize);
+
+    timer.restart();
+    form.btnSave->click();
+    const qint64 saveMs = timer.elapsed();
+    EXPECT_EQ(driver.Seen.size(), 0);
+    EXPECT_TRUE(FileHolds(kListFileName, prefix, kSize, "\r\n"));
+    std::printf("200 MB line: load %lld ms, load and first paint %lld ms, save %lld ms, peak resident size %ld MB "
+                "-> %ld MB\n",
+                static_cast<long long>(loadMs), static_cast<long long>(startMs), static_cast<long long>(saveMs),
+                peakBefore, PeakResidentMb());
+}
