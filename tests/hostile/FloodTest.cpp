@@ -50,6 +50,24 @@ private:
     int FSocket = -1;
 };
 
+// One Ping All over the hosts 127.0.0.1 .. 127.0.0.<kHosts>: each ends "On"
+// with exactly one reply line, and nothing timed out.
+void ExpectEveryHostAnsweredOnce(const TForm1& AForm) {
+    EXPECT_EQ(StatusItems(AForm), QStringList(kHosts, QStringLiteral("On")));
+    const QStringList lines = LogLines(AForm);
+    ASSERT_EQ(lines.size(), 3 * kHosts) << LogText(AForm).toStdString();
+    for (int i = 1; i <= kHosts; ++i) {
+        const QString address = QStringLiteral("127.0.0.%1").arg(i);
+        const QRegularExpression reply(QStringLiteral("^Reply from %1: bytes=72 time(<1|=\\d+)ms TTL=64$")
+                                           .arg(QRegularExpression::escape(address)));
+        const int at = 3 * (i - 1);
+        EXPECT_EQ(lines[at], QStringLiteral("Pinging \"%1\"...").arg(address));
+        EXPECT_TRUE(reply.match(lines[at + 1]).hasMatch()) << lines[at + 1].toStdString();
+        EXPECT_EQ(lines[at + 2], kLogEnd);
+    }
+    EXPECT_FALSE(LogText(AForm).contains(QStringLiteral("Request timed out.")));
+}
+
 }  // namespace
 
 TEST_F(HostileWindow, PingAllStaysRightUnderAnIcmpFlood) {
@@ -67,52 +85,46 @@ TEST_F(HostileWindow, PingAllStaysRightUnderAnIcmpFlood) {
     timer.start();
     form.btnPingAll->click();
     const qint64 quietMs = timer.elapsed();
-    ASSERT_EQ(StatusItems(form), QStringList(kHosts, QStringLiteral("On"))) << LogText(form).toStdString();
-    form.Memo1->clear();
+    ExpectEveryHostAnsweredOnce(form);
+    ASSERT_FALSE(HasFailure()) << "the hosts do not answer even without a flood";
 
-    // The flood is spread over several quiet runs' time, so that it lasts the
-    // whole run even though the run slows down under it.
-    const int floodMs = static_cast<int>(std::clamp<qint64>(4 * quietMs, 20, 10000));
+    // The flood must span the whole run: it flows before the run starts, and
+    // a run that it did not span (the run slows down under it, or the
+    // scheduler holds one of the processes back) is done again under a flood
+    // twice as long.
     const uint16_t clientId = static_cast<uint16_t>(getpid() & 0xFFFF);
-    TIcmpCounter counter;
-    TFloodProcess flooder(QUORVANE_ICMP_FLOODER,
-                          {std::to_string(clientId), std::to_string(form.IdIcmpClient1->SequenceCounter()),
-                           std::to_string(kHosts), std::to_string(kHosts), std::to_string(kFloodMessages),
-                           std::to_string(floodMs)});
-    ASSERT_EQ(flooder.Failure(), "");
-    ASSERT_TRUE(flooder.WaitStarted(5000)) << "the flood did not start";
-    // The run starts once the flood is flowing, not merely started.
-    size_t arrived = 0;
-    timer.restart();
-    while (arrived < 500 && timer.elapsed() < 5000) arrived += counter.Drain();
-    ASSERT_GE(arrived, 500u) << "the flood does not reach the host";
+    int floodMs = static_cast<int>(std::clamp<qint64>(4 * quietMs, 20, 10000));
+    bool spanned = false;
+    for (int attempt = 1; attempt <= 4 && !spanned && !HasFailure(); ++attempt, floodMs *= 2) {
+        SCOPED_TRACE("flood over " + std::to_string(floodMs) + " ms");
+        form.Memo1->clear();
+        TIcmpCounter counter;
+        TFloodProcess flooder(QUORVANE_ICMP_FLOODER,
+                              {std::to_string(clientId), std::to_string(form.IdIcmpClient1->SequenceCounter()),
+                               std::to_string(kHosts), std::to_string(kHosts), std::to_string(kFloodMessages),
+                               std::to_string(floodMs)});
+        ASSERT_EQ(flooder.Failure(), "");
+        ASSERT_TRUE(flooder.WaitStarted(5000)) << "the flood did not start";
+        // The run starts once the flood is flowing, not merely started.
+        size_t arrived = 0;
+        timer.restart();
+        while (arrived < 500 && timer.elapsed() < 5000) arrived += counter.Drain();
+        ASSERT_GE(arrived, 500u) << "the flood does not reach the host";
 
-    (void)counter.Drain();
-    timer.restart();
-    form.btnPingAll->click();
-    const qint64 floodedMs = timer.elapsed();
-    const size_t reachedDuringRun = counter.Drain();
-    const bool floodOutlastedRun = flooder.Running();
-    ASSERT_TRUE(flooder.Finish(floodMs + 30000)) << flooder.Report();
-    std::printf("quiet run %lld ms, flooded run %lld ms; flood %d messages over %d ms; %zu ICMP datagrams reached "
-                "the host during the run\n%s",
-                static_cast<long long>(quietMs), static_cast<long long>(floodedMs), kFloodMessages, floodMs,
-                reachedDuringRun, flooder.Report().c_str());
-    EXPECT_TRUE(floodOutlastedRun) << "the run outlasted the flood: raise the flood time";
-    // The run's own requests and replies are two datagrams per host; the rest is flood.
-    EXPECT_GT(reachedDuringRun, static_cast<size_t>(2 * kHosts)) << "no flood reached the host during the run";
-
-    EXPECT_EQ(StatusItems(form), QStringList(kHosts, QStringLiteral("On")));
-    const QStringList lines = LogLines(form);
-    ASSERT_EQ(lines.size(), 3 * kHosts) << LogText(form).toStdString();
-    for (int i = 1; i <= kHosts; ++i) {
-        const QString address = QStringLiteral("127.0.0.%1").arg(i);
-        const QRegularExpression reply(QStringLiteral("^Reply from %1: bytes=72 time(<1|=\\d+)ms TTL=64$")
-                                           .arg(QRegularExpression::escape(address)));
-        const int at = 3 * (i - 1);
-        EXPECT_EQ(lines[at], QStringLiteral("Pinging \"%1\"...").arg(address));
-        EXPECT_TRUE(reply.match(lines[at + 1]).hasMatch()) << lines[at + 1].toStdString();
-        EXPECT_EQ(lines[at + 2], kLogEnd);
+        (void)counter.Drain();
+        timer.restart();
+        form.btnPingAll->click();
+        const qint64 floodedMs = timer.elapsed();
+        const size_t reached = counter.Drain();
+        // Spanned: still sending after the run, and more reached the host
+        // than the run's own two datagrams per host.
+        spanned = flooder.Running() && reached > static_cast<size_t>(2 * kHosts);
+        ASSERT_TRUE(flooder.Finish(floodMs + 30000)) << flooder.Report();
+        std::printf("quiet run %lld ms; flooded run %lld ms, %s its flood of %d messages over %d ms; %zu ICMP "
+                    "datagrams reached the host during the run\n%s",
+                    static_cast<long long>(quietMs), static_cast<long long>(floodedMs),
+                    spanned ? "spanned by" : "not spanned by", kFloodMessages, floodMs, reached, flooder.Report().c_str());
+        ExpectEveryHostAnsweredOnce(form);
     }
-    EXPECT_FALSE(LogText(form).contains(QStringLiteral("Request timed out.")));
+    EXPECT_TRUE(spanned) << "no flood spanned a whole run";
 }
