@@ -48,7 +48,9 @@ for entry in "${targets[@]}"; do
   read -r name max_len <<<"$entry"
   corpus="$build/corpus/$name"
   mkdir -p "$corpus"
-  cp -n fuzz/corpus/"$name"/* "$corpus"/
+  for seed in fuzz/corpus/"$name"/*; do
+    [ -e "$corpus/$(basename "$seed")" ] || cp "$seed" "$corpus/"
+  done
   log="$build/logs/$name.log"
   echo "== $name: $seconds s (log: $log)"
   status=0
