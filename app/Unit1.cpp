@@ -55,8 +55,10 @@ private:
     QWidget* FControl;
 };
 
-// Byte-exact entries: an entry whose bytes are not valid UTF-8 keeps them here.
+// Byte-exact entries: an entry whose bytes are not valid UTF-8, or that is too
+// long to show whole, keeps them here.
 constexpr int kEntryBytesRole = Qt::UserRole + 1;
+constexpr qsizetype kShownEntryLimit = 4096;
 
 QFont MakeFont(const char* AFamily, int APixelHeight, bool ABold) {
     QFont font(QString::fromLatin1(AFamily));
@@ -288,8 +290,16 @@ void TForm1::AppendHostEntries(const std::vector<std::string>& AEntries) {
     const int first = ListBoxAlias_IP->count();
     for (const auto& entry : AEntries) {
         const QByteArray bytes(entry.data(), static_cast<qsizetype>(entry.size()));
+        const int row = first + static_cast<int>(shown.size());
+        if (bytes.size() > kShownEntryLimit) {
+            // Laying out and painting megabytes of text in a row would stall
+            // the window; the row shows the start, the item keeps the whole.
+            shown << QString::fromUtf8(bytes.left(kShownEntryLimit)) + QChar(0x2026);
+            exactBytes.emplace_back(row, bytes);
+            continue;
+        }
         shown << QString::fromUtf8(bytes);
-        if (shown.back().toUtf8() != bytes) exactBytes.emplace_back(first + static_cast<int>(shown.size()) - 1, bytes);
+        if (shown.back().toUtf8() != bytes) exactBytes.emplace_back(row, bytes);
     }
     ListBoxAlias_IP->addItems(shown);
     for (const auto& [row, bytes] : exactBytes) ListBoxAlias_IP->item(row)->setData(kEntryBytesRole, bytes);

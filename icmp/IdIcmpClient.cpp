@@ -52,6 +52,7 @@ void TIdIcmpClient::SendRequest() {
     // the round trip measures the network and not the lookup.
     const std::string address = TIdStack::ResolveAddress(Host);
     TIdSocketHandle& socket = AcquireSocket();
+    socket.KeepOnlyEchoAnswers(FIdentifier, FSequenceCounter);
     FSendStartTick = TickMs();
     socket.SendDatagram(address, Port, FRequestArea.data(), FRequestLength);
     // A ping socket sends under an identifier of its own choosing; the

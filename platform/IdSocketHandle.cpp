@@ -1,5 +1,6 @@
 #include "IdSocketHandle.h"
 
+#include "EchoAnswerFilter.h"
 #include "IdException.h"
 #include "IdStack.h"
 #include "PingSocketView.h"
@@ -105,6 +106,10 @@ std::optional<uint16_t> TIdSocketHandle::EchoIdentifier() const {
     uint8_t bytes[2];
     std::memcpy(bytes, &self.sin_port, 2);
     return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+void TIdSocketHandle::KeepOnlyEchoAnswers(uint16_t AIdentifier, uint16_t ASequence) {
+    if (FHandle >= 0 && !FDatagram) (void)AttachEchoAnswerFilter(FHandle, AIdentifier, ASequence);
 }
 
 TIcmpAccess TIdSocketHandle::ProbeIcmpAccess() {

@@ -45,6 +45,11 @@ public:
     // byte first like the request's fields; none on a raw socket.
     std::optional<uint16_t> EchoIdentifier() const;
 
+    // From now on queue only the answers to the echo request with this
+    // identifier and sequence (least significant byte first, as the request
+    // stores them). A ping socket gets only its own answers anyway.
+    void KeepOnlyEchoAnswers(uint16_t AIdentifier, uint16_t ASequence);
+
     // Opens and closes one socket of each kind to learn what this process may use.
     static TIcmpAccess ProbeIcmpAccess();
 

@@ -89,6 +89,11 @@ std::string ResolveAddress(const std::string& AHost) {
     uint8_t bytes[4];
     if (ParseIpv4(AHost, bytes)) return AHost;
 
+    // A name with a NUL byte would be cut at it by the lookup and find another
+    // host than the one typed: no host has such a name.
+    if (AHost.find('\0') != std::string::npos)
+        throw EIdSocketError(EAI_NONAME, SocketErrorMessage(EAI_NONAME, "Host not found."));
+
     addrinfo hints{};
     hints.ai_family = AF_INET;
     addrinfo* found = nullptr;

@@ -67,7 +67,8 @@ TEST(ResolveAddress, LiteralsAndLocalhostNeedNoLookup) {
 
 TEST(ResolveAddress, RejectedLiteralsGoToTheLookup) {
     // Not a literal, so the name lookup decides; it finds no such name.
-    for (const char* host : {"1.2.3.4.5", "no-such-host.invalid", "256.1.1.1"}) {
+    using namespace std::string_literals;
+    for (const std::string& host : {"1.2.3.4.5"s, "no-such-host.invalid"s, "256.1.1.1"s}) {
         try {
             TIdStack::ResolveAddress(host);
             ADD_FAILURE() << host << " resolved";
@@ -75,6 +76,17 @@ TEST(ResolveAddress, RejectedLiteralsGoToTheLookup) {
             EXPECT_EQ(std::string(error.what()).rfind("Socket Error # ", 0), 0u) << error.what();
             EXPECT_NE(std::string(error.what()).find("\r\n"), std::string::npos);
         }
+    }
+}
+
+TEST(ResolveAddress, NameWithNulIsNoHost) {
+    // The lookup would stop at the NUL and find 127.0.0.1.
+    const std::string host("127.0.0.1\0junk", 14);
+    try {
+        TIdStack::ResolveAddress(host);
+        ADD_FAILURE() << "resolved";
+    } catch (const EIdSocketError& error) {
+        EXPECT_NE(std::string(error.what()).find("Host not found."), std::string::npos);
     }
 }
 
