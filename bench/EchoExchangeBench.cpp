@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
 
     std::printf("Echo exchange with 127.0.0.1: %d exchanges per run, %d runs (microseconds)\n", count, runs);
     TTable table({"run", "client median", "client p99", "floor median", "floor p99", "filtered floor median",
-                  "client/floor", "failures"});
-    std::vector<double> clientMedians, floorMedians, filteredMedians, clientP99s, floorP99s, ratios;
+                  "client/floor", "client/filtered floor", "failures"});
+    std::vector<double> clientMedians, floorMedians, filteredMedians, clientP99s, floorP99s, ratios, filteredRatios;
     int failures = 0;
     for (int r = 1; r <= runs; ++r) {
         const TRun run = MeasureRun(client, count, sequence);
@@ -93,14 +93,15 @@ int main(int argc, char** argv) {
         clientP99s.push_back(Quantile(run.Client, 0.99));
         floorP99s.push_back(Quantile(run.Floor, 0.99));
         ratios.push_back(clientMedians.back() / floorMedians.back());
+        filteredRatios.push_back(clientMedians.back() / filteredMedians.back());
         failures += run.Failures;
         table.Row({std::to_string(r), Fixed(clientMedians.back(), 2), Fixed(clientP99s.back(), 2),
                    Fixed(floorMedians.back(), 2), Fixed(floorP99s.back(), 2), Fixed(filteredMedians.back(), 2),
-                   Fixed(ratios.back(), 3), std::to_string(run.Failures)});
+                   Fixed(ratios.back(), 3), Fixed(filteredRatios.back(), 3), std::to_string(run.Failures)});
     }
     table.Row({"median", Fixed(Median(clientMedians), 2), Fixed(Median(clientP99s), 2), Fixed(Median(floorMedians), 2),
                Fixed(Median(floorP99s), 2), Fixed(Median(filteredMedians), 2), Fixed(Median(ratios), 3),
-               std::to_string(failures)});
+               Fixed(Median(filteredRatios), 3), std::to_string(failures)});
     table.Print();
     const double ratio = Median(ratios);
     std::printf("RESULT echo-exchange client/floor median ratio %.3f (goal <= %.1f): %s\n", ratio, kGoalRatio,

@@ -56,7 +56,7 @@ TLogRun AppendLines(int ALines) {
 
 int main(int argc, char** argv) {
     int lines = 100000;
-    int runs = 3;
+    int runs = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--lines") == 0) lines = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::atoi(argv[i + 1]);

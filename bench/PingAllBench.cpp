@@ -86,7 +86,7 @@ double FpingRun(int AHosts, bool ANoInterval, int& AFailures) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 5;
+    int runs = 7;
     int fpingDefaultRuns = 3;
     int hosts = kDefaultHosts;  // fewer only to profile
     for (int i = 1; i + 1 < argc; i += 2) {
