@@ -1,22 +1,31 @@
 #pragma once
 #include <QElapsedTimer>
+#include <QObject>
+#include <functional>
 
 class QWidget;
 
 // While a ping command runs, its message pumps repaint the window at most once
-// per screen refresh instead of once per exchange. The widgets receive every
-// change at once; only their painting waits for the next due refresh, and the
-// end of the run shows the final state. Runs may nest (a command started from
-// the pump of another).
-class TRepaintThrottle {
+// per screen refresh instead of once per exchange. A paint request met in a
+// pump that is not due is held back (the widgets keep what they have to
+// repaint) and the next due pump, or the end of the run, paints everything
+// that changed. Runs may nest (a command started from the pump of another).
+class TRepaintThrottle : public QObject {
 public:
-    explicit TRepaintThrottle(QWidget* AArea, int AIntervalMs = 16);
+    explicit TRepaintThrottle(QWidget* AWindow, int AIntervalMs = 16);
 
     // One ping command's run, from construction to destruction.
     class TRun {
     public:
         explicit TRun(TRepaintThrottle& AThrottle) : FThrottle(AThrottle) { FThrottle.BeginRun(); }
-        ~TRun() { FThrottle.EndRun(); }
+        ~TRun() {
+            // Showing held output may allocate; a failure here must not end
+            // the program while an exception is already on its way.
+            try {
+                FThrottle.EndRun();
+            } catch (...) {
+            }
+        }
         TRun(const TRun&) = delete;
         TRun& operator=(const TRun&) = delete;
 
@@ -28,10 +37,23 @@ public:
     // Dispatches what is waiting, without waiting for more; paints only when due.
     void Pump();
     void EndRun();
+    bool Running() const noexcept { return FDepth > 0; }
+
+    // Brings held output up to date. Called during a run before the window
+    // paints, before the user's input is handled, and when the run ends.
+    std::function<void()> BeforeShow;
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
-    QWidget* FArea;
+    void Show();
+    bool Holding() const;
+
+    QWidget* FWindow;
     int FIntervalMs;
     int FDepth = 0;
+    int FHoldLoopLevel = -1;  // event-loop level of the pump that holds paints; -1: none
+    bool FPaintHeld = false;  // a paint request was held back
     QElapsedTimer FSincePaint;
 };

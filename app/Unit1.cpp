@@ -19,6 +19,7 @@
 #include "IcmpRights.h"
 #include "InputQuery.h"
 #include "ListFile.h"
+#include "PendingOutput.h"
 #include "ReplyLine.h"
 #include "RepaintThrottle.h"
 #include "WindowProcScrollBar.h"
@@ -106,7 +107,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     BuildMenu();
     SetTabOrder();
     ConnectHandlers();
-    FRepaintThrottle = std::make_unique<TRepaintThrottle>(centralWidget());
+    FOutput = std::make_unique<TPendingOutput>(Memo1, ListBoxStatus);
+    FRepaintThrottle = std::make_unique<TRepaintThrottle>(this);
+    FRepaintThrottle->BeforeShow = [this] { FOutput->Flush(); };
     InstallScrollCoupling();
 }
 
@@ -306,7 +309,7 @@ void TForm1::AppendHostEntries(const std::vector<std::string>& AEntries) {
 }
 
 void TForm1::btnAddClick(QObject* /*Sender*/) {
-    centralWidget()->setUpdatesEnabled(true);  // a dialog opened from a ping's pump
+    FOutput->Flush();  // a dialog opened from a ping's pump shows the log as it stands
     const QString caption = QStringLiteral("Add new computer");
     const QString alias = InputQuery(this, caption, QStringLiteral("Alias"), QString());
     const QString address = InputQuery(this, caption, QStringLiteral("IP Address"), QString());
@@ -341,22 +344,14 @@ void TForm1::btnSaveClick(QObject* /*Sender*/) {
 }
 
 void TForm1::ShowWarning(const std::string& AText) {
-    centralWidget()->setUpdatesEnabled(true);
+    FOutput->Flush();
     QMessageBox::warning(this, QApplication::applicationDisplayName(), FromBytes(AText));
 }
 
 // ---- Log and ping commands
 
 void TForm1::AppendLogLine(const std::string& ALine) {
-    QTextCursor cursor(Memo1->document());
-    cursor.movePosition(QTextCursor::End);
-    const QString text = FromBytes(ALine);
-    // Unfinished text typed by the user keeps its line: the line end goes first.
-    if (cursor.block().text().isEmpty())
-        cursor.insertText(text + QLatin1Char('\n'));
-    else
-        cursor.insertText(QLatin1Char('\n') + text);
-    Memo1->setTextCursor(cursor);
+    FOutput->AppendLog(FromBytes(ALine), FRepaintThrottle->Running());
 }
 
 void TForm1::PumpMessages() { FRepaintThrottle->Pump(); }
@@ -387,6 +382,7 @@ void TForm1::btnPingClick(QObject* /*Sender*/) {
 }
 
 void TForm1::btnPingAllClick(QObject* /*Sender*/) {
+    FOutput->Flush();  // rows held by a run below us go in before the column is emptied
     ListBoxStatus->clear();
     TRepaintThrottle::TRun run(*FRepaintThrottle);
     for (int i = 0; i < ListBoxAlias_IP->count() && !FEnding; ++i) {
@@ -410,7 +406,7 @@ void TForm1::btnPingAllClick(QObject* /*Sender*/) {
                 ++TimeoutCount;
             }
         }
-        ListBoxStatus->addItem(off ? QStringLiteral("Off") : QStringLiteral("On"));
+        FOutput->AppendStatus(off ? QStringLiteral("Off") : QStringLiteral("On"), FRepaintThrottle->Running());
         AppendLogLine(kEndLine);
         PumpMessages();
     }
@@ -438,7 +434,7 @@ void TForm1::closeEvent(QCloseEvent* AEvent) {
 }
 
 void TForm1::About1Click(QObject* /*Sender*/) {
-    centralWidget()->setUpdatesEnabled(true);
+    FOutput->Flush();
     QMessageBox box(QMessageBox::Information, QStringLiteral("About"),
                     QStringLiteral("Quorvane   \n\n") +
                         QStringLiteral("Version %1\nTells whether the hosts of an IPv4 network answer ICMP echo "

@@ -18,6 +18,7 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
+class TPendingOutput;
 class TRepaintThrottle;
 
 // Time-outs reported by the reply handler; Ping All clears it before each host.
@@ -97,6 +98,7 @@ private:
     void ShowWarning(const std::string& AText);
 
     std::unique_ptr<TIdIcmpClient> FIcmpClient;
+    std::unique_ptr<TPendingOutput> FOutput;  // outlives the throttle that flushes it
     std::unique_ptr<TRepaintThrottle> FRepaintThrottle;
     bool FEnding = false;
     std::vector<int> FHostScrollActions;  // scroll-bar actions seen while the host list handles an event

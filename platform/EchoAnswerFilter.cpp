@@ -40,9 +40,11 @@ bool AttachEchoAnswerFilter(int AHandle, uint16_t AIdentifier, uint16_t ASequenc
         BPF_STMT(BPF_RET | BPF_K, 0),                                 // 22 drop
     };
     const sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
-    if (setsockopt(AHandle, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0) return false;
+    return setsockopt(AHandle, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
+}
+
+void DropQueuedDatagrams(int AHandle) {
     uint8_t stale[1024];
     while (recv(AHandle, stale, sizeof stale, MSG_DONTWAIT) >= 0) {
     }
-    return true;
 }

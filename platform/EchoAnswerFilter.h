@@ -6,7 +6,10 @@
 // unreachable, time exceeded, parameter problem) quoting that request. A raw
 // socket hears all of the host's ICMP traffic; without this a flood of it can
 // fill the socket's queue and push the answer out. Identifier and sequence are
-// given as the request stores them, least significant byte first. Whatever was
-// queued before the filter took hold is dropped. False when the kernel refused
-// the filter (the reader then still skips what is not the answer).
+// given as the request stores them, least significant byte first. What was
+// queued before the filter took hold stays. False when the kernel refused the
+// filter (the reader then still skips what is not the answer).
 bool AttachEchoAnswerFilter(int AHandle, uint16_t AIdentifier, uint16_t ASequence);
+
+// Reads and drops every datagram queued on the socket, without waiting.
+void DropQueuedDatagrams(int AHandle);

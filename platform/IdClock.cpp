@@ -1,6 +1,8 @@
 #include "IdClock.h"
 
+#include <atomic>
 #include <ctime>
+#include <pthread.h>
 #include <unistd.h>
 
 uint32_t TickMs() {
@@ -10,4 +12,20 @@ uint32_t TickMs() {
     return static_cast<uint32_t>(ms);
 }
 
-int OwnProcessId() { return static_cast<int>(getpid()); }
+namespace {
+// getpid is a system call, and every echo request carries the identifier:
+// it is asked once, and once more in a child after fork.
+std::atomic<int> gProcessId{0};
+void ForgetProcessId() { gProcessId.store(0, std::memory_order_relaxed); }
+}  // namespace
+
+int OwnProcessId() {
+    static const bool watchingForks = pthread_atfork(nullptr, nullptr, ForgetProcessId) == 0;
+    (void)watchingForks;
+    int id = gProcessId.load(std::memory_order_relaxed);
+    if (id == 0) {
+        id = static_cast<int>(getpid());
+        gProcessId.store(id, std::memory_order_relaxed);
+    }
+    return id;
+}

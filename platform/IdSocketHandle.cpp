@@ -109,7 +109,13 @@ std::optional<uint16_t> TIdSocketHandle::EchoIdentifier() const {
 }
 
 void TIdSocketHandle::KeepOnlyEchoAnswers(uint16_t AIdentifier, uint16_t ASequence) {
-    if (FHandle >= 0 && !FDatagram) (void)AttachEchoAnswerFilter(FHandle, AIdentifier, ASequence);
+    if (FHandle < 0 || FDatagram) return;
+    // Nothing queued before the request leaves can answer it.
+    DropQueuedDatagrams(FHandle);
+    FAnswerIdentifier = AIdentifier;
+    FAnswerSequence = ASequence;
+    FAnswerFilterDue = true;
+    FAnswerFilterLooked = false;
 }
 
 TIcmpAccess TIdSocketHandle::ProbeIcmpAccess() {
@@ -156,6 +162,16 @@ bool TIdSocketHandle::WaitReadable(int AMilliseconds) {
         if (!unlimited) {
             const int64_t left = deadline - MonotonicMs();
             wait = left > 0 ? static_cast<int>(left) : 0;
+        }
+        if (FAnswerFilterDue && wait != 0) {
+            // The first wait looks before it pays for the filter: on loopback
+            // the answer is queued already. A wait that would block, or any
+            // later wait (something else came first), attaches it.
+            const bool firstLook = !FAnswerFilterLooked;
+            FAnswerFilterLooked = true;
+            if (firstLook && poll(&entry, 1, 0) > 0) return true;
+            FAnswerFilterDue = false;
+            (void)AttachEchoAnswerFilter(FHandle, FAnswerIdentifier, FAnswerSequence);
         }
         const int ready = poll(&entry, 1, wait);
         // An error condition counts as readable: the receive then reports it.
@@ -224,9 +240,9 @@ int TIdSocketHandle::ReceivePingError(uint8_t* ABuffer, int ALength) {
 
 void TIdSocketHandle::ShutAndClose() {
     FDatagram = false;
+    FAnswerFilterDue = false;
     if (FHandle < 0) return;
     const int handle = FHandle;
     FHandle = -1;
-    (void)shutdown(handle, SHUT_WR);
     (void)close(handle);
 }

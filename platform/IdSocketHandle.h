@@ -34,7 +34,8 @@ public:
     // TTL, and ICMP errors from the error queue come as the ICMP error message
     // a raw socket would have received.
     int ReceiveDatagram(uint8_t* ABuffer, int ALength);
-    // Shuts sending down and closes; nothing when closed.
+    // Closes; nothing when closed. (The layer never connects a socket, and
+    // shutting an unconnected one down changes nothing: close alone ends it.)
     void ShutAndClose();
 
     bool IsOpen() const noexcept { return FHandle >= 0; }
@@ -45,9 +46,13 @@ public:
     // byte first like the request's fields; none on a raw socket.
     std::optional<uint16_t> EchoIdentifier() const;
 
-    // From now on queue only the answers to the echo request with this
+    // Called before the request leaves: drops what is queued (nothing queued
+    // before the request can answer it), and from the first wait that would
+    // block, or the second wait, on, queues only the answers to the echo request with this
     // identifier and sequence (least significant byte first, as the request
-    // stores them). A ping socket gets only its own answers anyway.
+    // stores them). Attaching the kernel filter costs more than a whole
+    // exchange on loopback; an answer that is queued before any wait blocks
+    // needs no protection. A ping socket gets only its own answers anyway.
     void KeepOnlyEchoAnswers(uint16_t AIdentifier, uint16_t ASequence);
 
     // Opens and closes one socket of each kind to learn what this process may use.
@@ -59,4 +64,8 @@ private:
 
     int FHandle = -1;
     bool FDatagram = false;
+    bool FAnswerFilterDue = false;     // attach the answer filter before a wait blocks
+    bool FAnswerFilterLooked = false;  // the first wait has looked for a queued answer
+    uint16_t FAnswerIdentifier = 0;
+    uint16_t FAnswerSequence = 0;
 };

@@ -1,0 +1,44 @@
+#include "PendingOutput.h"
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+
+TPendingOutput::TPendingOutput(QPlainTextEdit* ALog, QListWidget* AStatus) : FLog(ALog), FStatus(AStatus) {}
+
+void TPendingOutput::AppendLog(const QString& ALine, bool AHold) {
+    FLogLines.append(ALine);
+    if (!AHold) FlushLog();
+}
+
+void TPendingOutput::AppendStatus(const QString& AText, bool AHold) {
+    FStatusRows.append(AText);
+    if (AHold) return;
+    QStringList rows;
+    rows.swap(FStatusRows);
+    FStatus->addItems(rows);
+}
+
+void TPendingOutput::Flush() {
+    FlushLog();
+    if (FStatusRows.isEmpty()) return;
+    QStringList rows;
+    rows.swap(FStatusRows);
+    FStatus->addItems(rows);
+}
+
+void TPendingOutput::FlushLog() {
+    if (FLogLines.isEmpty()) return;
+    QStringList lines;
+    lines.swap(FLogLines);
+    QTextCursor cursor(FLog->document());
+    cursor.movePosition(QTextCursor::End);
+    const QString text = lines.join(QLatin1Char('\n'));
+    // Unfinished text typed by the user keeps its line: the line end goes first.
+    if (cursor.block().text().isEmpty())
+        cursor.insertText(text + QLatin1Char('\n'));
+    else
+        cursor.insertText(QLatin1Char('\n') + text);
+    FLog->setTextCursor(cursor);
+}
