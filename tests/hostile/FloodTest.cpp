@@ -97,7 +97,6 @@ TEST_F(HostileWindow, PingAllStaysRightUnderAnIcmpFlood) {
     bool spanned = false;
     for (int attempt = 1; attempt <= 4 && !spanned && !HasFailure(); ++attempt, floodMs *= 2) {
         SCOPED_TRACE("flood over " + std::to_string(floodMs) + " ms");
-        form.Memo1->clear();
         TIcmpCounter counter;
         TFloodProcess flooder(QUORVANE_ICMP_FLOODER,
                               {std::to_string(clientId), std::to_string(form.IdIcmpClient1->SequenceCounter()),
@@ -111,20 +110,27 @@ TEST_F(HostileWindow, PingAllStaysRightUnderAnIcmpFlood) {
         while (arrived < 500 && timer.elapsed() < 5000) arrived += counter.Drain();
         ASSERT_GE(arrived, 500u) << "the flood does not reach the host";
 
-        (void)counter.Drain();
-        timer.restart();
-        form.btnPingAll->click();
-        const qint64 floodedMs = timer.elapsed();
-        const size_t reached = counter.Drain();
-        // Spanned: still sending after the run, and more reached the host
-        // than the run's own two datagrams per host.
-        spanned = flooder.Running() && reached > static_cast<size_t>(2 * kHosts);
+        // A run takes a few milliseconds, in which a busy scheduler may not
+        // let the flooder send at all: runs follow each other while the flood
+        // lasts, each checked, until one of them met the flood.
+        for (int run = 1; run <= 20 && !spanned && flooder.Running() && !HasFailure(); ++run) {
+            form.Memo1->clear();
+            (void)counter.Drain();
+            timer.restart();
+            form.btnPingAll->click();
+            const qint64 floodedMs = timer.elapsed();
+            const size_t reached = counter.Drain();
+            // Met: still sending after the run, and more reached the host
+            // than the run's own two datagrams per host.
+            spanned = flooder.Running() && reached > static_cast<size_t>(2 * kHosts);
+            std::printf("quiet run %lld ms; flooded run %lld ms, %s its flood of %d messages over %d ms; %zu ICMP "
+                        "datagrams reached the host during the run\n",
+                        static_cast<long long>(quietMs), static_cast<long long>(floodedMs),
+                        spanned ? "met" : "not met", kFloodMessages, floodMs, reached);
+            ExpectEveryHostAnsweredOnce(form);
+        }
         ASSERT_TRUE(flooder.Finish(floodMs + 30000)) << flooder.Report();
-        std::printf("quiet run %lld ms; flooded run %lld ms, %s its flood of %d messages over %d ms; %zu ICMP "
-                    "datagrams reached the host during the run\n%s",
-                    static_cast<long long>(quietMs), static_cast<long long>(floodedMs),
-                    spanned ? "spanned by" : "not spanned by", kFloodMessages, floodMs, reached, flooder.Report().c_str());
-        ExpectEveryHostAnsweredOnce(form);
+        std::printf("%s", flooder.Report().c_str());
     }
     EXPECT_TRUE(spanned) << "no flood spanned a whole run";
 }
