@@ -161,17 +161,22 @@ protected:
                 IcmpMessage(0, 0, id, static_cast<uint16_t>(seq + 1)), IcmpMessage(13, 0, id, seq)};
     }
 
+    // The distractors, then an ICMP error of AType quoting the request.
+    static TEchoResponder::TAnswers ErrorAfterDistractors(uint8_t AType) {
+        return [AType](const std::vector<uint8_t>& ARequest) {
+            auto answers = Distractors(ARequest);
+            answers.push_back(IcmpErrorQuoting(AType, ARequest));
+            return answers;
+        };
+    }
+
     std::unique_ptr<TPrivateNetwork> net;
     TIdIcmpClient client;
     TRecorder recorder;
 };
 
 TEST_F(IcmpClientAnswers, TimeExceededAfterDistractors) {
-    TEchoResponder responder("127.0.0.9", [](const std::vector<uint8_t>& ARequest) {
-        auto answers = Distractors(ARequest);
-        answers.push_back(IcmpErrorQuoting(11, ARequest));
-        return answers;
-    });
+    TEchoResponder responder("127.0.0.9", ErrorAfterDistractors(11));
     client.EchoExchange();
     ASSERT_EQ(recorder.replies.size(), 1u);
     const TReplyStatus& reply = recorder.replies[0];
@@ -184,11 +189,7 @@ TEST_F(IcmpClientAnswers, TimeExceededAfterDistractors) {
 }
 
 TEST_F(IcmpClientAnswers, UnreachableAndEchoReplyFromAnotherAddress) {
-    TEchoResponder responder("127.0.0.9", [](const std::vector<uint8_t>& ARequest) {
-        auto answers = Distractors(ARequest);
-        answers.push_back(IcmpErrorQuoting(3, ARequest));
-        return answers;
-    });
+    TEchoResponder responder("127.0.0.9", ErrorAfterDistractors(3));
     client.EchoExchange();
     ASSERT_EQ(recorder.replies.size(), 1u);
     EXPECT_EQ(recorder.replies[0].Kind, TReplyKind::ReplyUnreachable);
