@@ -15,14 +15,9 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
 
 constexpr double kGoalRatio = 1.3;
 constexpr int kBlock = 500;
-
-double MicrosecondsSince(TClock::time_point AStart) {
-    return std::chrono::duration<double, std::micro>(TClock::now() - AStart).count();
-}
 
 struct TRun {
     std::vector<double> Client, Floor, Filtered;

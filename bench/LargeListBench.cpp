@@ -22,15 +22,10 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
 
 constexpr int kEntries = 100000;
 constexpr double kGoalTimeRatio = 10.0;
 constexpr double kGoalExtraMb = 60.0;
-
-double MillisecondsSince(TClock::time_point AStart) {
-    return std::chrono::duration<double, std::milli>(TClock::now() - AStart).count();
-}
 
 long PeakResidentKb() {
     std::ifstream status("/proc/self/status");

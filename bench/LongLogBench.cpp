@@ -14,7 +14,6 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
 
 constexpr int kBlock = 1000;
 constexpr double kGoalRatio = 1.5;

@@ -21,14 +21,9 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
 
 constexpr int kDefaultHosts = 1000;
 constexpr double kGoalFloorRatio = 5.0;
-
-double MillisecondsSince(TClock::time_point AStart) {
-    return std::chrono::duration<double, std::milli>(TClock::now() - AStart).count();
-}
 
 // The whole run as the user sees it: from the click to the final state painted.
 // Failures counts hosts not shown "On" and log lines missing.

@@ -1,8 +1,18 @@
 #pragma once
 // Order statistics of timing samples. Figures on shared machines are noisy, so
 // every benchmark reports medians and compares figures taken in the same run.
+#include <chrono>
 #include <string>
 #include <vector>
+
+using TClock = std::chrono::steady_clock;
+
+inline double MillisecondsSince(TClock::time_point AStart) {
+    return std::chrono::duration<double, std::milli>(TClock::now() - AStart).count();
+}
+inline double MicrosecondsSince(TClock::time_point AStart) {
+    return std::chrono::duration<double, std::micro>(TClock::now() - AStart).count();
+}
 
 // The value below which the fraction AQuantile (0..1) of the samples lie
 // (nearest rank). 0 for no samples.

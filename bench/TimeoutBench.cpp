@@ -22,15 +22,10 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
 
 constexpr int kLimitMs = 300;
 constexpr double kGoalMedianMs = kLimitMs + kLimitMs * 0.001 + 2.0;
 const char* const kIgnoreEchoes = "/proc/sys/net/ipv4/icmp_echo_ignore_all";
-
-double MillisecondsSince(TClock::time_point AStart) {
-    return std::chrono::duration<double, std::milli>(TClock::now() - AStart).count();
-}
 
 std::string ReadSetting(const char* APath) {
     std::ifstream in(APath);
