@@ -15,7 +15,6 @@
 
 namespace {
 
-
 constexpr double kGoalRatio = 1.3;
 constexpr int kBlock = 500;
 

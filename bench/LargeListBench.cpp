@@ -22,7 +22,6 @@
 
 namespace {
 
-
 constexpr int kEntries = 100000;
 constexpr double kGoalTimeRatio = 10.0;
 constexpr double kGoalExtraMb = 60.0;

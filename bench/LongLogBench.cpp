@@ -14,7 +14,6 @@
 
 namespace {
 
-
 constexpr int kBlock = 1000;
 constexpr double kGoalRatio = 1.5;
 

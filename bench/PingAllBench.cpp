@@ -21,7 +21,6 @@
 
 namespace {
 
-
 constexpr int kDefaultHosts = 1000;
 constexpr double kGoalFloorRatio = 5.0;
 

@@ -22,7 +22,6 @@
 
 namespace {
 
-
 constexpr int kLimitMs = 300;
 constexpr double kGoalMedianMs = kLimitMs + kLimitMs * 0.001 + 2.0;
 const char* const kIgnoreEchoes = "/proc/sys/net/ipv4/icmp_echo_ignore_all";
