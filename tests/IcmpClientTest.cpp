@@ -53,13 +53,22 @@ TEST(IcmpClient, DefaultsAndComponentCount) {
     EXPECT_EQ(TIdComponent::LiveCount(), before);
 }
 
-TEST(IcmpClient, LoopbackReplyAndSequenceRules) {
-    REQUIRE_RAW_SOCKETS();
-    TPrivateNetwork net;
-    REQUIRE_PRIVATE_NETWORK(net);
+// A client with a recorder on its replies, in a private network namespace.
+class IcmpClientInPrivateNetwork : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!RawSocketUnavailable().empty()) GTEST_SKIP() << "SKIPPED: " << RawSocketUnavailable();
+        net = std::make_unique<TPrivateNetwork>();
+        if (!net->Failure().empty()) GTEST_SKIP() << "SKIPPED: " << net->Failure();
+        recorder.Attach(client);
+    }
+
+    std::unique_ptr<TPrivateNetwork> net;
     TIdIcmpClient client;
     TRecorder recorder;
-    recorder.Attach(client);
+};
+
+TEST_F(IcmpClientInPrivateNetwork, LoopbackReplyAndSequenceRules) {
     client.Host = "127.0.0.1";
     client.ReceiveTimeout = 3000;
 
@@ -93,13 +102,7 @@ TEST(IcmpClient, LoopbackReplyAndSequenceRules) {
     EXPECT_EQ(client.SequenceCounter(), 1);
 }
 
-TEST(IcmpClient, UnresolvableNameRaisesAndOpensNothing) {
-    REQUIRE_RAW_SOCKETS();
-    TPrivateNetwork net;
-    REQUIRE_PRIVATE_NETWORK(net);
-    TIdIcmpClient client;
-    TRecorder recorder;
-    recorder.Attach(client);
+TEST_F(IcmpClientInPrivateNetwork, UnresolvableNameRaisesAndOpensNothing) {
     client.Host = "no-such-host.invalid";
     const int descriptors = OpenDescriptors();
     EXPECT_THROW(client.EchoExchange(), EIdSocketError);
@@ -110,14 +113,8 @@ TEST(IcmpClient, UnresolvableNameRaisesAndOpensNothing) {
     EXPECT_TRUE(client.LastStatus.SourceAddress.empty()) << "LastStatus stays as it was";
 }
 
-TEST(IcmpClient, NoAnswerGivesTheTimeOutRecord) {
-    REQUIRE_RAW_SOCKETS();
-    TPrivateNetwork net;
-    REQUIRE_PRIVATE_NETWORK(net);
-    ASSERT_TRUE(net.SetSysctl("ipv4/icmp_echo_ignore_all", "1"));
-    TIdIcmpClient client;
-    TRecorder recorder;
-    recorder.Attach(client);
+TEST_F(IcmpClientInPrivateNetwork, NoAnswerGivesTheTimeOutRecord) {
+    ASSERT_TRUE(net->SetSysctl("ipv4/icmp_echo_ignore_all", "1"));
     client.Host = "127.0.0.1";
 
     client.ReceiveTimeout = 300;
@@ -142,14 +139,12 @@ TEST(IcmpClient, NoAnswerGivesTheTimeOutRecord) {
 
 // A responder answers our request with traffic that is not the answer, then
 // with the message under test.
-class IcmpClientAnswers : public ::testing::Test {
+class IcmpClientAnswers : public IcmpClientInPrivateNetwork {
 protected:
     void SetUp() override {
-        if (!RawSocketUnavailable().empty()) GTEST_SKIP() << "SKIPPED: " << RawSocketUnavailable();
-        net = std::make_unique<TPrivateNetwork>();
-        if (!net->Failure().empty()) GTEST_SKIP() << "SKIPPED: " << net->Failure();
+        IcmpClientInPrivateNetwork::SetUp();
+        if (IsSkipped()) return;
         ASSERT_TRUE(net->SetSysctl("ipv4/icmp_echo_ignore_all", "1"));
-        recorder.Attach(client);
         client.Host = "127.0.0.9";
         client.ReceiveTimeout = 3000;
     }
@@ -170,9 +165,6 @@ protected:
         };
     }
 
-    std::unique_ptr<TPrivateNetwork> net;
-    TIdIcmpClient client;
-    TRecorder recorder;
 };
 
 TEST_F(IcmpClientAnswers, TimeExceededAfterDistractors) {
@@ -234,11 +226,8 @@ TEST_F(IcmpClientAnswers, OtherProcessesRepliesAreSkipped) {
     EXPECT_GE(recorder.replies[0].RoundTripMs, 400u);
 }
 
-TEST(IcmpClient, WithoutOnReplyTheStatusIsStillFilled) {
-    REQUIRE_RAW_SOCKETS();
-    TPrivateNetwork net;
-    REQUIRE_PRIVATE_NETWORK(net);
-    TIdIcmpClient client;
+TEST_F(IcmpClientInPrivateNetwork, WithoutOnReplyTheStatusIsStillFilled) {
+    client.OnReply = nullptr;
     client.Host = "127.0.0.1";
     client.EchoExchange();
     EXPECT_EQ(client.LastStatus.Kind, TReplyKind::ReplyEcho);
