@@ -169,13 +169,19 @@ bool TIdSocketHandle::WaitReadable(int AMilliseconds) {
             // later wait (something else came first), attaches it.
             const bool firstLook = !FAnswerFilterLooked;
             FAnswerFilterLooked = true;
-            if (firstLook && poll(&entry, 1, 0) > 0) return true;
+            if (firstLook && poll(&entry, 1, 0) > 0) {
+                FErrorQueued = (entry.revents & POLLERR) != 0;
+                return true;
+            }
             FAnswerFilterDue = false;
             (void)AttachEchoAnswerFilter(FHandle, FAnswerIdentifier, FAnswerSequence);
         }
         const int ready = poll(&entry, 1, wait);
         // An error condition counts as readable: the receive then reports it.
-        if (ready > 0) return true;
+        if (ready > 0) {
+            FErrorQueued = (entry.revents & POLLERR) != 0;
+            return true;
+        }
         if (ready == 0) return false;
         if (errno != EINTR) return false;
     }
@@ -191,17 +197,26 @@ int TIdSocketHandle::ReceiveDatagram(uint8_t* ABuffer, int ALength) {
 }
 
 int TIdSocketHandle::ReceiveFromPingSocket(uint8_t* ABuffer, int ALength) {
-    // A pending error report comes first: while it waits, a plain receive
-    // would fail with its error code instead of reading it.
-    const int error = ReceivePingError(ABuffer, ALength);
-    if (error != 0) return error;
+    // An error report the wait saw comes first: while it waits, a plain
+    // receive would fail with its error code instead of reading it.
+    if (FErrorQueued) {
+        FErrorQueued = false;
+        const int error = ReceivePingError(ABuffer, ALength);
+        if (error != 0) return error;
+    }
 
     TMessage<1024, CMSG_SPACE(sizeof(int)) * 2> received;
     ssize_t got;
     do {
         got = received.Receive(FHandle, 0);
     } while (got < 0 && errno == EINTR);
-    if (got < 0) return -1;
+    if (got < 0) {
+        // A report that came in after the wait fails the receive: read it.
+        const int code = errno;
+        const int error = ReceivePingError(ABuffer, ALength);
+        errno = code;
+        return error != 0 ? error : -1;
+    }
     uint8_t source[4];
     std::memcpy(source, &received.Peer.sin_addr, 4);
     return static_cast<int>(ComposeReceivedDatagram(ABuffer, static_cast<size_t>(ALength), source,
@@ -240,6 +255,7 @@ int TIdSocketHandle::ReceivePingError(uint8_t* ABuffer, int ALength) {
 
 void TIdSocketHandle::ShutAndClose() {
     FDatagram = false;
+    FErrorQueued = false;
     FAnswerFilterDue = false;
     if (FHandle < 0) return;
     const int handle = FHandle;

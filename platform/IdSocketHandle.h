@@ -64,6 +64,7 @@ private:
 
     int FHandle = -1;
     bool FDatagram = false;
+    bool FErrorQueued = false;  // the last wait saw an error report (ping socket)
     bool FAnswerFilterDue = false;     // attach the answer filter before a wait blocks
     bool FAnswerFilterLooked = false;  // the first wait has looked for a queued answer
     uint16_t FAnswerIdentifier = 0;
