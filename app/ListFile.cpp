@@ -30,8 +30,13 @@ std::string SerializeList(const std::vector<std::string>& AEntries) {
 
 TListLoad LoadListFile(const std::string& APath) {
     TListLoad load;
-    TFileRead read = ReadWholeFile(APath);
+    TFileRead read = ReadWholeFile(APath, kListFileMaxBytes);
     if (read.Outcome == TReadOutcome::Missing) return load;
+    if (read.Outcome == TReadOutcome::TooLarge) {
+        load.Warning = "Could not read the host list \"" + APath + "\": the file is too large (more than " +
+                       std::to_string(kListFileMaxBytes >> 20) + " MB)";
+        return load;
+    }
     load.Entries = ParseListFile(read.Bytes);
     if (read.Outcome == TReadOutcome::Failed)
         load.Warning = "Could not read the host list \"" + APath + "\": " + read.Reason;

@@ -1,9 +1,14 @@
 #pragma once
 // The host list file: one entry per line, CR LF after every line.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 inline constexpr const char* kListFileName = "PClist.txt";
+
+// No host list comes near this size; a larger file is refused unread, so that
+// a file that is not a host list cannot take the memory of the window.
+inline constexpr std::uint64_t kListFileMaxBytes = std::uint64_t{256} << 20;
 
 // Lines of a list file: a line ends at LF, a CR right before it is dropped,
 // any other byte (a lone CR, NUL, 26) stays. A last line without line end is
@@ -18,10 +23,13 @@ struct TListLoad {
     std::string Warning;  // empty unless the file exists but could not be read whole
 };
 
-// Reads the list file. No file (or a folder of that name) gives no entries and
-// no warning.
+// Reads the list file as far as the size it had when it was opened. No file
+// (or a folder of that name) gives no entries and no warning; a file larger
+// than kListFileMaxBytes gives no entries and a warning.
 TListLoad LoadListFile(const std::string& APath = kListFileName);
 
-// Writes the list file so that a failure leaves the old one whole. Returns ""
-// on success, else a message naming the file and the system's reason.
+// Writes the list file so that a failure leaves the old one whole. A list file
+// the user may not write, or a symbolic link the kernel would not follow, is
+// left alone. Returns "" on success, else a message naming the file and the
+// system's reason.
 std::string SaveListFile(const std::vector<std::string>& AEntries, const std::string& APath = kListFileName);

@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -15,10 +16,8 @@ std::string SystemReason(int ACode) { return std::strerror(ACode); }
 // Closes a descriptor when it goes out of scope.
 class TFd {
 public:
-    explicit TFd(int AFd) : FFd(AFd) {}
-    ~TFd() {
-        if (FFd >= 0) close(FFd);
-    }
+    explicit TFd(int AFd = -1) : FFd(AFd) {}
+    ~TFd() { Reset(-1); }
     TFd(const TFd&) = delete;
     TFd& operator=(const TFd&) = delete;
     int Get() const { return FFd; }
@@ -26,6 +25,15 @@ public:
         int fd = FFd;
         FFd = -1;
         return fd;
+    }
+    // Keeps errno, which the caller may still have to read.
+    void Reset(int AFd) {
+        if (FFd >= 0) {
+            const int code = errno;
+            close(FFd);
+            errno = code;
+        }
+        FFd = AFd;
     }
 
 private:
@@ -38,28 +46,14 @@ std::string FolderOf(const std::string& APath) {
     return slash == 0 ? "/" : APath.substr(0, slash);
 }
 
-// Follows symbolic links to the file that a write should replace. The target
-// need not exist (a dangling link creates it). Fails with ELOOP on a cycle.
-bool ResolveLinks(const std::string& APath, std::string& ATarget, int& AError) {
-    std::string path = APath;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat info {};
-        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            ATarget = path;
-            return true;
-        }
-        std::vector<char> link(PATH_MAX + 1);
-        const ssize_t length = readlink(path.c_str(), link.data(), PATH_MAX);
-        if (length < 0) {
-            AError = errno;
-            return false;
-        }
-        std::string next(link.data(), static_cast<size_t>(length));
-        path = (next.empty() || next[0] == '/') ? next : FolderOf(path) + "/" + next;
-    }
-    AError = ELOOP;
-    return false;
+std::string NameOf(const std::string& APath) {
+    const size_t slash = APath.rfind('/');
+    return slash == std::string::npos ? APath : APath.substr(slash + 1);
 }
+
+// The kernel's name for an open descriptor: readlink() gives the path it was
+// reached by, and linkat() through it names an unnamed file.
+std::string DescriptorPath(int AFd) { return "/proc/self/fd/" + std::to_string(AFd); }
 
 bool WriteAll(int AFd, const char* AData, size_t ALength) {
     while (ALength > 0) {
@@ -74,9 +68,178 @@ bool WriteAll(int AFd, const char* AData, size_t ALength) {
     return true;
 }
 
+// What a save replaces: a name in a folder, and the file it held.
+struct TTarget {
+    TFd Folder;               // O_PATH descriptor; every later step works relative to it
+    std::string Name;
+    bool Existed = false;     // a file stood there before the save
+    bool CreatedEmpty = false;  // the save created it empty to follow a dangling link
+    struct stat File {};      // that file, when Existed or CreatedEmpty
+};
+
+// Fills in the folder and name of the file open as AFile from the path the
+// kernel followed to reach it, and checks that the name still leads there.
+int LocateOpenFile(int AFile, TTarget& ATarget) {
+    char path[PATH_MAX];
+    const ssize_t length = readlink(DescriptorPath(AFile).c_str(), path, sizeof path);
+    if (length < 0) return errno;
+    if (static_cast<size_t>(length) >= sizeof path) return ENAMETOOLONG;
+    const std::string resolved(path, static_cast<size_t>(length));
+    if (resolved.empty() || resolved[0] != '/') return ENOENT;  // not reachable by a path
+    ATarget.Folder.Reset(open(FolderOf(resolved).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (ATarget.Folder.Get() < 0) return errno;
+    ATarget.Name = NameOf(resolved);
+    struct stat there {};
+    if (fstatat(ATarget.Folder.Get(), ATarget.Name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    // Moved or replaced since it was opened (a deleted file's path ends in " (deleted)").
+    if (there.st_dev != ATarget.File.st_dev || there.st_ino != ATarget.File.st_ino) return ENOENT;
+    return 0;
+}
+
+// Finds what a save of APath replaces, following symbolic links exactly where
+// opening APath would follow them: the kernel resolves the name, so its link
+// rules apply, and a link it refuses fails here with its reason.
+int FindTarget(const std::string& APath, TTarget& ATarget) {
+    TFd file(open(APath.c_str(), O_PATH | O_CLOEXEC));
+    if (file.Get() < 0 && errno == ENOENT) {
+        TFd entry(open(APath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (entry.Get() < 0) {
+            if (errno != ENOENT) return errno;
+            // No such name: the save makes a new file there.
+            ATarget.Folder.Reset(open(FolderOf(APath).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (ATarget.Folder.Get() < 0) return errno;
+            ATarget.Name = NameOf(APath);
+            return 0;
+        }
+        struct stat link {};
+        if (fstat(entry.Get(), &link) != 0) return errno;
+        if (S_ISLNK(link.st_mode)) {
+            // A link to a missing file. Whether the kernel follows it depends
+            // on who owns it and where it lies, so ask the kernel the way a
+            // plain save would: create the file through it.
+            file.Reset(open(APath.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666));
+            if (file.Get() < 0) return errno;
+            ATarget.CreatedEmpty = true;
+        } else {
+            file.Reset(open(APath.c_str(), O_PATH | O_CLOEXEC));  // it appeared meanwhile
+        }
+    }
+    if (file.Get() < 0) return errno;
+    if (fstat(file.Get(), &ATarget.File) != 0) return errno;
+    if (S_ISDIR(ATarget.File.st_mode)) return EISDIR;
+    if (const int error = LocateOpenFile(file.Get(), ATarget)) return error;
+    ATarget.Existed = !ATarget.CreatedEmpty;
+    return 0;
+}
+
+// Undoes the creation of a dangling link's target, unless someone wrote to it.
+void RemoveCreatedEmpty(const TTarget& ATarget) {
+    struct stat now {};
+    if (ATarget.Folder.Get() < 0 ||
+        fstatat(ATarget.Folder.Get(), ATarget.Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (now.st_dev == ATarget.File.st_dev && now.st_ino == ATarget.File.st_ino && now.st_size == 0)
+        (void)unlinkat(ATarget.Folder.Get(), ATarget.Name.c_str(), 0);
+}
+
+// A name no other file in the folder is likely to have: ".NAME.XXXXXX".
+std::string FreshName(const std::string& ABase) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[6];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        unsigned long mix = static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(getpid()) << 20);
+        for (unsigned char& byte : random) byte = static_cast<unsigned char>(mix >>= 5);
+    }
+    std::string name = "." + ABase + ".";
+    for (const unsigned char byte : random) name += kLetters[byte % (sizeof kLetters - 1)];
+    return name;
+}
+
+constexpr int kNameAttempts = 100;
+
+// The file that receives the new content. It stays unnamed while it is
+// written, so that a process killed meanwhile leaves nothing behind; it gets a
+// name only for the rename. On a file system without unnamed files it is
+// created with a name at once. A name it still has when it goes is removed.
+class TNewFile {
+public:
+    TNewFile(int AFolder, std::string ABase) : FFolder(AFolder), FBase(std::move(ABase)) {}
+    ~TNewFile() {
+        if (!FName.empty()) (void)unlinkat(FFolder, FName.c_str(), 0);
+    }
+    TNewFile(const TNewFile&) = delete;
+    TNewFile& operator=(const TNewFile&) = delete;
+
+    int Fd() const { return FFd.Get(); }
+
+    // Mode 0666: the kernel takes the umask off, as for any new file.
+    int Create() {
+        FFd.Reset(openat(FFolder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        if (FFd.Get() >= 0) return 0;
+        if (errno != EOPNOTSUPP && errno != EISDIR) return errno;  // EISDIR: a kernel without O_TMPFILE
+        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+            const std::string name = FreshName(FBase);
+            FFd.Reset(openat(FFolder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+            if (FFd.Get() >= 0) {
+                FName = name;
+                return 0;
+            }
+            if (errno != EEXIST) return errno;
+        }
+        return EEXIST;
+    }
+
+    // Names the file (if it is still unnamed) and closes it.
+    int NameAndClose() {
+        for (int attempt = 0; FName.empty(); ++attempt) {
+            if (attempt == kNameAttempts) return EEXIST;
+            const std::string name = FreshName(FBase);
+            if (linkat(AT_FDCWD, DescriptorPath(FFd.Get()).c_str(), FFolder, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                FName = name;
+            else if (errno != EEXIST)
+                return errno;
+        }
+        return close(FFd.Release()) == 0 ? 0 : errno;
+    }
+
+    int RenameOver(const std::string& ATargetName) {
+        if (renameat(FFolder, FName.c_str(), FFolder, ATargetName.c_str()) != 0) return errno;
+        FName.clear();
+        return 0;
+    }
+
+private:
+    int FFolder;
+    std::string FBase;
+    TFd FFd;
+    std::string FName;  // empty while the file has no name
+};
+
+int WriteInPlaceOf(const TTarget& ATarget, const std::string& ABytes) {
+    TNewFile file(ATarget.Folder.Get(), ATarget.Name);
+    if (const int error = file.Create()) return error;
+    if (ATarget.Existed) {
+        if (fchmod(file.Fd(), ATarget.File.st_mode & 07777) != 0) return errno;
+        if (ATarget.File.st_uid != geteuid() || ATarget.File.st_gid != getegid()) {
+            // Keep the owner when we may (root saving another user's file); else keep ours.
+            (void)fchown(file.Fd(), ATarget.File.st_uid, ATarget.File.st_gid);
+        }
+    }
+    if (!WriteAll(file.Fd(), ABytes.data(), ABytes.size())) return errno;
+    if (fsync(file.Fd()) != 0) return errno;
+    if (const int error = file.NameAndClose()) return error;
+    if (const int error = file.RenameOver(ATarget.Name)) return error;
+    // Make the rename itself durable.
+    TFd folder(openat(ATarget.Folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() >= 0) (void)fsync(folder.Get());
+    return 0;
+}
+
 }  // namespace
 
-TFileRead ReadWholeFile(const std::string& APath) {
+TFileRead ReadWholeFile(const std::string& APath, std::uint64_t AMaxBytes) {
     TFileRead result;
     TFd fd(open(APath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.Get() < 0) {
@@ -99,12 +262,17 @@ TFileRead ReadWholeFile(const std::string& APath) {
         result.Reason = "not a regular file";
         return result;
     }
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > AMaxBytes) {
+        result.Outcome = TReadOutcome::TooLarge;
+        return result;
+    }
     result.Outcome = TReadOutcome::Read;
-    if (info.st_size > 0) result.Bytes.reserve(static_cast<size_t>(info.st_size));
-    char block[1 << 16];
-    for (;;) {
-        const ssize_t got = read(fd.Get(), block, sizeof block);
-        if (got == 0) break;
+    result.Bytes.resize(static_cast<size_t>(size));
+    size_t done = 0;
+    while (done < result.Bytes.size()) {
+        const ssize_t got = read(fd.Get(), result.Bytes.data() + done, result.Bytes.size() - done);
+        if (got == 0) break;  // it shrank since fstat
         if (got < 0) {
             if (errno == EINTR) continue;
             // Keep what came before the failure, as at the end of the file.
@@ -112,52 +280,21 @@ TFileRead ReadWholeFile(const std::string& APath) {
             result.Reason = SystemReason(errno);
             break;
         }
-        result.Bytes.append(block, static_cast<size_t>(got));
+        done += static_cast<size_t>(got);
     }
+    result.Bytes.resize(done);
     return result;
 }
 
 std::string ReplaceFileAtomically(const std::string& APath, const std::string& ABytes) {
-    std::string target;
-    int error = 0;
-    if (!ResolveLinks(APath, target, error)) return SystemReason(error);
-
-    // The new file gets the old one's permissions, or the usual ones for a new file.
-    mode_t mode;
-    struct stat old {};
-    const bool existed = stat(target.c_str(), &old) == 0;
-    if (existed) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-
-    const size_t slash = target.rfind('/');
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temporary = FolderOf(target) + "/." + base + ".XXXXXX";
-    std::vector<char> name(temporary.begin(), temporary.end());
-    name.push_back('\0');
-    TFd fd(mkostemp(name.data(), O_CLOEXEC));
-    if (fd.Get() < 0) return SystemReason(errno);
-    temporary = name.data();
-
-    auto fail = [&](int ACode) {
-        unlink(temporary.c_str());
-        return SystemReason(ACode);
-    };
-    if (fchmod(fd.Get(), mode) != 0) return fail(errno);
-    if (existed && (old.st_uid != geteuid() || old.st_gid != getegid())) {
-        // Keep the owner when we may (root saving another user's file); else keep ours.
-        (void)fchown(fd.Get(), old.st_uid, old.st_gid);
-    }
-    if (!WriteAll(fd.Get(), ABytes.data(), ABytes.size())) return fail(errno);
-    if (fsync(fd.Get()) != 0) return fail(errno);
-    if (close(fd.Release()) != 0) return fail(errno);
-    if (rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
-    // Make the rename itself durable.
-    TFd folder(open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Get() >= 0) (void)fsync(folder.Get());
-    return "";
+    TTarget target;
+    int error = FindTarget(APath, target);
+    // Renaming over a file needs only the folder to be writable; a plain
+    // write would need the file to be, and that is the right the user gave.
+    if (error == 0 && (target.Existed || target.CreatedEmpty) &&
+        faccessat(target.Folder.Get(), target.Name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+        error = errno;
+    if (error == 0) error = WriteInPlaceOf(target, ABytes);
+    if (error != 0 && target.CreatedEmpty) RemoveCreatedEmpty(target);
+    return error == 0 ? std::string() : SystemReason(error);
 }

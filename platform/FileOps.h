@@ -1,8 +1,9 @@
 #pragma once
 // Whole-file reads and crash-safe whole-file replacement.
+#include <cstdint>
 #include <string>
 
-enum class TReadOutcome { Read, Missing, Failed };
+enum class TReadOutcome { Read, Missing, Failed, TooLarge };
 
 struct TFileRead {
     TReadOutcome Outcome = TReadOutcome::Missing;
@@ -10,14 +11,23 @@ struct TFileRead {
     std::string Reason;  // the system's description when Outcome is Failed
 };
 
-// Reads a regular file whole. A missing name, or a directory of that name, is
-// Missing. Anything that cannot be opened or is not a regular file (a FIFO, a
-// device, a symbolic-link loop) is Failed; opening never blocks.
-TFileRead ReadWholeFile(const std::string& APath);
+// Reads a regular file whole, as far as the size it had when it was opened: a
+// file that another process keeps writing ends there, and a file that reports
+// size 0 (most of /proc) reads as empty. A file larger than AMaxBytes is
+// TooLarge and nothing of it is read. A missing name, or a directory of that
+// name, is Missing. Anything that cannot be opened or is not a regular file (a
+// FIFO, a device, a symbolic-link loop) is Failed; opening never blocks.
+TFileRead ReadWholeFile(const std::string& APath, std::uint64_t AMaxBytes);
 
 // Replaces APath with ABytes so that the old content stays whole until the new
-// one is on disk: a temporary file in the same folder is written, synced and
-// renamed over it. A symbolic link keeps standing and its target is replaced;
-// the new file keeps the old one's permissions. Returns "" on success, else the
-// system's description of what failed (the temporary file is then removed).
+// one is on disk: the bytes go to an unnamed file in the same folder, which is
+// synced, named and renamed over the old file only at the end (where the file
+// system has no unnamed files, a named temporary file is written instead).
+// Symbolic links are followed only where opening the file would follow them,
+// so a link the kernel refuses (fs.protected_symlinks) makes the save fail; a
+// link that is followed keeps standing and its target is replaced. A file the
+// caller may not write is left alone, as a plain write would leave it. The new
+// file keeps the old one's permissions; a new one gets 0666 less the umask.
+// Returns "" on success, else the system's description of what failed; every
+// file is then as it was.
 std::string ReplaceFileAtomically(const std::string& APath, const std::string& ABytes);
