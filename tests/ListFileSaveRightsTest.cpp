@@ -1,0 +1,196 @@
+// Save as an ordinary user: it follows only the symbolic links the kernel
+// would follow, leaves a list file the user may not write alone, and gives a
+// new file the user's umask. Root ignores mode bits, so these run as nobody.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ChildProcess.h"
+#include "ListFile.h"
+#include "ProtectedSymlinks.h"
+#include "TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t kOtherUser = 65533;
+const std::string kNotes = "the victim's own notes\n";
+const std::vector<std::string> kEntries = {"planted : 127.0.0.1"};
+
+std::set<std::string> Names(const std::string& AFolder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(AFolder)) names.insert(entry.path().filename());
+    return names;
+}
+
+struct stat StatOf(const std::string& APath) {
+    struct stat info {};
+    EXPECT_EQ(lstat(APath.c_str(), &info), 0) << APath;
+    return info;
+}
+
+void MakeFolder(const std::string& APath, mode_t AMode, uid_t AOwner) {
+    ASSERT_EQ(mkdir(APath.c_str(), 0700), 0) << APath;
+    ASSERT_EQ(chown(APath.c_str(), AOwner, AOwner), 0);
+    ASSERT_EQ(chmod(APath.c_str(), AMode), 0);
+}
+
+void MakeFile(const std::string& APath, const std::string& ABytes, mode_t AMode, uid_t AOwner) {
+    WriteBytes(APath, ABytes);
+    ASSERT_EQ(chown(APath.c_str(), AOwner, AOwner), 0);
+    ASSERT_EQ(chmod(APath.c_str(), AMode), 0);
+}
+
+// A temporary folder that other users may enter.
+class ListFileSaveAsUser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!CanSwitchUsers()) GTEST_SKIP() << "SKIPPED: switching to an ordinary user needs root";
+        ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
+    }
+    // Saves the list from inside AFolder, the way the window saves "PClist.txt".
+    std::string SaveFrom(uid_t AUser, const std::string& AFolder) {
+        const std::optional<std::string> said = AsUser(AUser, [&] {
+            if (chdir(AFolder.c_str()) != 0) return std::string("chdir: ") + std::strerror(errno);
+            return SaveListFile(kEntries);
+        });
+        return said.value_or("the saving process died");
+    }
+    TTempFolder root;
+};
+
+}  // namespace
+
+TEST_F(ListFileSaveAsUser, FollowsOnlyTheLinksTheKernelFollows) {
+    struct Case {
+        const char* name;
+        bool sharedFolder;  // the link lies in a sticky world-writable folder like /tmp, else in the user's own
+        uid_t linkOwner;
+        uid_t saver;
+        bool dangling;      // the link points at a file that does not exist yet
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link in a shared folder", true, kOtherUser, kNobody, false, false},
+        {"another user's link in a shared folder, saved by root", true, kOtherUser, 0, false, false},
+        {"another user's dangling link in a shared folder", true, kOtherUser, kNobody, true, false},
+        {"the user's own link in a shared folder", true, kNobody, kNobody, false, true},
+        {"the user's own link in the user's own folder", false, kNobody, kNobody, false, true},
+        {"the user's own dangling link in the user's own folder", false, kNobody, kNobody, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempFolder caseRoot;
+        ASSERT_EQ(chmod(caseRoot.Path().c_str(), 0755), 0);
+        const std::string victim = caseRoot.File("victim");
+        MakeFolder(victim, 0700, kNobody);
+        const std::string notes = victim + "/notes";
+        MakeFile(notes, kNotes, 0600, kNobody);
+        const std::string target = c.dangling ? victim + "/new.txt" : notes;
+        const std::string folder = caseRoot.File("here");
+        if (c.sharedFolder)
+            MakeFolder(folder, 01777, 0);
+        else
+            MakeFolder(folder, 0755, kNobody);
+        const std::string link = folder + "/" + kListFileName;
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+
+        std::string said;
+        {
+            TProtectedSymlinks protection;
+            if (!protection.Active()) GTEST_SKIP() << "SKIPPED: " << protection.Why();
+            said = SaveFrom(c.saver, folder);
+        }
+
+        std::set<std::string> victimFiles = {"notes"};
+        if (c.followed) {
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(ReadBytes(target), SerializeList(kEntries));
+            if (c.dangling) victimFiles.insert("new.txt");
+        } else {
+            EXPECT_NE(said.find(std::string("\"") + kListFileName + "\""), std::string::npos) << said;
+            EXPECT_NE(said.find(std::strerror(EACCES)), std::string::npos) << said;
+        }
+        if (!c.followed || c.dangling) {
+            EXPECT_EQ(ReadBytes(notes), kNotes);
+            EXPECT_EQ(StatOf(notes).st_uid, kNobody);
+            EXPECT_EQ(StatOf(notes).st_mode & 07777, 0600u);
+        }
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), target);
+        EXPECT_EQ(Names(folder), std::set<std::string>{kListFileName}) << "no temporary file is left";
+        EXPECT_EQ(Names(victim), victimFiles);
+    }
+}
+
+TEST_F(ListFileSaveAsUser, LeavesAListFileTheUserMayNotWriteAlone) {
+    struct Case {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"read-only, owned by root", 0, 0444, false},
+        {"read-only, owned by the user", kNobody, 0444, false},
+        {"another user's, writable by all", 0, 0666, true},
+        {"the user's own, writable", kNobody, 0640, true},
+    };
+    const std::string oldBytes = "old : 10.0.0.1\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = root.File("home");
+        fs::remove_all(folder);
+        MakeFolder(folder, 0755, kNobody);  // the user may write the folder: renaming over the file would work
+        const std::string path = folder + "/" + kListFileName;
+        MakeFile(path, oldBytes, c.mode, c.owner);
+
+        const std::string said = SaveFrom(kNobody, folder);
+
+        const struct stat after = StatOf(path);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        if (c.saved) {
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(ReadBytes(path), SerializeList(kEntries));
+            EXPECT_EQ(after.st_uid, kNobody) << "a saved file belongs to the saver";
+        } else {
+            EXPECT_NE(said.find(std::string("\"") + kListFileName + "\""), std::string::npos) << said;
+            EXPECT_NE(said.find(std::strerror(EACCES)), std::string::npos) << said;
+            EXPECT_EQ(ReadBytes(path), oldBytes);
+            EXPECT_EQ(after.st_uid, c.owner);
+        }
+        EXPECT_EQ(Names(folder), std::set<std::string>{kListFileName}) << "no temporary file is left";
+    }
+}
+
+TEST(ListFileSave, NewFileTakesTheUmask) {
+    struct Case {
+        mode_t umask;
+        mode_t mode;
+    };
+    const Case cases[] = {{022, 0644}, {027, 0640}, {002, 0664}, {077, 0600}};
+    for (const Case& c : cases) {
+        for (const bool throughLink : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.umask << (throughLink ? ", through a link" : ""));
+            TTempFolder folder;
+            const std::string path = folder.File(kListFileName);
+            const std::string file = throughLink ? folder.File("lists.txt") : path;
+            if (throughLink) {
+                ASSERT_EQ(symlink("lists.txt", path.c_str()), 0);
+            }
+            const std::optional<std::string> said = InChild([&] {
+                umask(c.umask);
+                return SaveListFile(kEntries, path);
+            });
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(ReadBytes(file), SerializeList(kEntries));
+            EXPECT_EQ(StatOf(file).st_mode & 07777, c.mode);
+        }
+    }
+}
