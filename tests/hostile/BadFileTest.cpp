@@ -102,6 +102,18 @@ TEST_F(HostileWindow, BadListFiles) {
          nullptr,
          "target.txt"},
         {"dangling symbolic link", [] { MakeSymlink("missing.txt", kListFileName); }, {}, nullptr, "missing.txt"},
+        {"sparse 2 GB file",
+         [] {
+             WriteBytes(kListFileName, "pc1 : 127.0.0.1\r\n");
+             ASSERT_EQ(truncate(kListFileName, off_t{2} << 30), 0);
+         },
+         {},
+         "too large",
+         kListFileName},
+        // Size 0 and no end: the window appears with an empty list. The save
+        // cannot replace a file in /proc and says so.
+        {"symbolic link to /proc/self/pagemap", [] { MakeSymlink("/proc/self/pagemap", kListFileName); }, {}, nullptr,
+         nullptr},
     };
     for (const TBadFile& file : files) {
         SCOPED_TRACE(file.Name);
