@@ -82,7 +82,7 @@ TEST(ListFileSave, KilledAtAnyMomentLeavesOneWholeListAndNothingElse) {
     const auto saveUs = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
 
     std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<long> delayUs(0, std::max<long>(saveUs.count() * 3 / 2, 1000));
+    std::uniform_int_distribution<long> delayUs(0, std::max<long>(saveUs.count(), 1000));
     constexpr int kKills = 40;
     int killedMidway = 0;
     for (int round = 0; round < kKills; ++round) {
