@@ -51,8 +51,14 @@ void TIdIcmpClient::SendRequest() {
     // The clock starts once the name is resolved and the socket is ready, so
     // the round trip measures the network and not the lookup.
     const std::string address = TIdStack::ResolveAddress(Host);
+    FTarget = {};
+    (void)TIdStack::ParseIpv4(address, FTarget.data());
     TIdSocketHandle& socket = AcquireSocket();
     socket.KeepOnlyEchoAnswers(FIdentifier, FSequenceCounter);
+    // A ping socket connected to the target leaves the kernel less to let
+    // through; the decoder holds to the target either way. (A raw socket is
+    // not connected: that would drop the routers' errors too.)
+    if (socket.IsDatagram()) socket.ConnectTo(address, Port);
     FSendStartTick = TickMs();
     socket.SendDatagram(address, Port, FRequestArea.data(), FRequestLength);
     // A ping socket sends under an identifier of its own choosing; the
@@ -95,7 +101,7 @@ bool TIdIcmpClient::DecodePacket(int AByteCount, TReplyStatus& AStatus) {
     }
     AStatus.Kind = TReplyKind::ReplyError;
     const auto received = std::span<const uint8_t>(FReceiveArea).first(static_cast<size_t>(AByteCount));
-    const TDecodedReply decoded = DecodeDatagram(received, FIdentifier, FSequenceCounter);
+    const TDecodedReply decoded = DecodeDatagram(received, FIdentifier, FSequenceCounter, FTarget);
     switch (decoded.Verdict) {
     case TDecodeVerdict::Skip:
         return false;

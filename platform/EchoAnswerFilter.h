@@ -3,7 +3,8 @@
 
 // Lets a raw ICMP socket queue only what can answer one echo request: an echo
 // reply with its identifier and sequence, or an error (destination
-// unreachable, time exceeded, parameter problem) quoting that request. A raw
+// unreachable, source quench, time exceeded, parameter problem) quoting that
+// request. A raw
 // socket hears all of the host's ICMP traffic; without this a flood of it can
 // fill the socket's queue and push the answer out. Identifier and sequence are
 // given as the request stores them, least significant byte first. What was

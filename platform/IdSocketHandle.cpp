@@ -20,12 +20,13 @@
 namespace {
 
 // Types that can be about an echo request of ours: echo reply, destination
-// unreachable, time exceeded and parameter problem. The decoder still checks
-// every datagram; the filter only spares it the host's other ICMP traffic.
+// unreachable, source quench, time exceeded and parameter problem. The decoder
+// still checks every datagram; the filter only spares it the host's other ICMP
+// traffic.
 void InstallEchoFilter(int AHandle) {
     icmp_filter filter{};
-    filter.data = ~((1u << ICMP_ECHOREPLY) | (1u << ICMP_DEST_UNREACH) | (1u << ICMP_TIME_EXCEEDED) |
-                    (1u << ICMP_PARAMETERPROB));
+    filter.data = ~((1u << ICMP_ECHOREPLY) | (1u << ICMP_DEST_UNREACH) | (1u << ICMP_SOURCE_QUENCH) |
+                    (1u << ICMP_TIME_EXCEEDED) | (1u << ICMP_PARAMETERPROB));
     // Best effort: without the filter the decoder skips the extra traffic.
     (void)setsockopt(AHandle, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
 }
@@ -69,6 +70,20 @@ struct TMessage {
         return recvmsg(AHandle, &Header, AFlags);
     }
 };
+
+// A dotted IPv4 address and port; raises EIdSocketError for other text.
+sockaddr_in SocketAddress(const std::string& AAddress, int APort) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(APort));
+    uint8_t bytes[4];
+    if (!TIdStack::ParseIpv4(AAddress, bytes)) {
+        errno = EDESTADDRREQ;
+        TIdStack::CheckSocketResult(-1);
+    }
+    std::memcpy(&to.sin_addr, bytes, 4);
+    return to;
+}
 
 int64_t MonotonicMs() {
     timespec now{};
@@ -132,16 +147,17 @@ void TIdSocketHandle::SetIpTtl(int AValue) {
     TIdStack::CheckSocketResult(setsockopt(FHandle, IPPROTO_IP, IP_TTL, &AValue, sizeof AValue));
 }
 
+void TIdSocketHandle::ConnectTo(const std::string& AAddress, int APort) {
+    const sockaddr_in to = SocketAddress(AAddress, APort);
+    int result;
+    do {
+        result = connect(FHandle, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    } while (result < 0 && errno == EINTR);
+    TIdStack::CheckSocketResult(result < 0 ? -1 : 0);
+}
+
 void TIdSocketHandle::SendDatagram(const std::string& AAddress, int APort, const uint8_t* ABuffer, int ALength) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(APort));
-    uint8_t bytes[4];
-    if (!TIdStack::ParseIpv4(AAddress, bytes)) {
-        errno = EDESTADDRREQ;
-        TIdStack::CheckSocketResult(-1);
-    }
-    std::memcpy(&to.sin_addr, bytes, 4);
+    const sockaddr_in to = SocketAddress(AAddress, APort);
     ssize_t sent;
     do {
         sent = sendto(FHandle, ABuffer, static_cast<size_t>(ALength), 0, reinterpret_cast<const sockaddr*>(&to),
@@ -247,9 +263,16 @@ int TIdSocketHandle::ReceivePingError(uint8_t* ABuffer, int ALength) {
     if (from->sin_family == AF_INET) std::memcpy(offender, &from->sin_addr, 4);
     uint8_t destination[4];
     std::memcpy(destination, &received.Peer.sin_addr, 4);
+    // The request left from the address the socket is bound to (once
+    // connected, the one the route chose); unknown otherwise.
+    uint8_t source[4] = {0, 0, 0, 0};
+    sockaddr_in self{};
+    socklen_t selfLength = sizeof self;
+    if (getsockname(FHandle, reinterpret_cast<sockaddr*>(&self), &selfLength) == 0)
+        std::memcpy(source, &self.sin_addr, 4);
     return static_cast<int>(ComposeErrorDatagram(ABuffer, static_cast<size_t>(ALength), offender,
                                                  TtlFrom(message, 0), report->ee_type, report->ee_code,
-                                                 report->ee_info, destination, received.Data,
+                                                 report->ee_info, source, destination, received.Data,
                                                  static_cast<size_t>(got)));
 }
 

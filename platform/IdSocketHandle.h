@@ -23,6 +23,9 @@ public:
     void OpenSocket(int ASocketType, int AProtocol);
     // IP_TTL for datagrams sent on this socket. Raises EIdSocketError.
     void SetIpTtl(int AValue);
+    // Connects to a dotted IPv4 address and port: the address the socket
+    // sends from is then fixed. Raises EIdSocketError.
+    void ConnectTo(const std::string& AAddress, int APort);
     // Sends ABuffer as one datagram to a dotted IPv4 address and port.
     // Raises EIdPackageSizeTooBig, EIdSocketError or EIdNotAllBytesSent.
     void SendDatagram(const std::string& AAddress, int APort, const uint8_t* ABuffer, int ALength);
@@ -34,8 +37,8 @@ public:
     // TTL, and ICMP errors from the error queue come as the ICMP error message
     // a raw socket would have received.
     int ReceiveDatagram(uint8_t* ABuffer, int ALength);
-    // Closes; nothing when closed. (The layer never connects a socket, and
-    // shutting an unconnected one down changes nothing: close alone ends it.)
+    // Closes; nothing when closed. (Shutting a raw or datagram socket down
+    // first would change nothing: close alone ends it.)
     void ShutAndClose();
 
     bool IsOpen() const noexcept { return FHandle >= 0; }
