@@ -55,9 +55,10 @@ void TIdIcmpClient::SendRequest() {
     (void)TIdStack::ParseIpv4(address, FTarget.data());
     TIdSocketHandle& socket = AcquireSocket();
     socket.KeepOnlyEchoAnswers(FIdentifier, FSequenceCounter);
-    // A ping socket connected to the target leaves the kernel less to let
-    // through; the decoder holds to the target either way. (A raw socket is
-    // not connected: that would drop the routers' errors too.)
+    // A ping socket is connected to the target: that fixes the address the
+    // request leaves from, by which the reports of our own host are known.
+    // The decoder holds to the target either way. (A raw socket is not
+    // connected: that would keep the routers' errors out too.)
     if (socket.IsDatagram()) socket.ConnectTo(address, Port);
     FSendStartTick = TickMs();
     socket.SendDatagram(address, Port, FRequestArea.data(), FRequestLength);
