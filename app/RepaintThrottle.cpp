@@ -1,6 +1,7 @@
 #include "RepaintThrottle.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QThread>
 #include <QWidget>
@@ -79,5 +80,9 @@ bool TRepaintThrottle::eventFilter(QObject* AWatched, QEvent* AEvent) {
         return true;
     }
     if (FDepth > 0 && BeforeShow && IsUserInput(AEvent->type())) BeforeShow();
+    // Every dialog shows over the log as it stands: a message box, the
+    // exception display, an input box, whoever opens it. Outside a run
+    // nothing is held.
+    if (FDepth > 0 && BeforeShow && AEvent->type() == QEvent::Show && qobject_cast<QDialog*>(AWatched)) BeforeShow();
     return QObject::eventFilter(AWatched, AEvent);
 }

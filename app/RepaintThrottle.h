@@ -40,7 +40,8 @@ public:
     bool Running() const noexcept { return FDepth > 0; }
 
     // Brings held output up to date. Called during a run before the window
-    // paints, before the user's input is handled, and when the run ends.
+    // paints, before the user's input is handled, before a dialog opens, and
+    // when the run ends.
     std::function<void()> BeforeShow;
 
 protected:

@@ -22,6 +22,7 @@
 #include "PendingOutput.h"
 #include "ReplyLine.h"
 #include "RepaintThrottle.h"
+#include "ShownText.h"
 #include "WindowProcScrollBar.h"
 
 int TimeoutCount = 0;
@@ -59,7 +60,6 @@ private:
 // Byte-exact entries: an entry whose bytes are not valid UTF-8, or that is too
 // long to show whole, keeps them here.
 constexpr int kEntryBytesRole = Qt::UserRole + 1;
-constexpr qsizetype kShownEntryLimit = 4096;
 
 QFont MakeFont(const char* AFamily, int APixelHeight, bool ABold) {
     QFont font(QString::fromLatin1(AFamily));
@@ -137,6 +137,7 @@ void TForm1::BuildControls() {
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setBackgroundRole(QPalette::ToolTipBase);
+    Memo1->setTabChangesFocus(true);
     {
         QPalette palette = Memo1->palette();
         palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
@@ -294,22 +295,15 @@ void TForm1::AppendHostEntries(const std::vector<std::string>& AEntries) {
     for (const auto& entry : AEntries) {
         const QByteArray bytes(entry.data(), static_cast<qsizetype>(entry.size()));
         const int row = first + static_cast<int>(shown.size());
-        if (bytes.size() > kShownEntryLimit) {
-            // Laying out and painting megabytes of text in a row would stall
-            // the window; the row shows the start, the item keeps the whole.
-            shown << QString::fromUtf8(bytes.left(kShownEntryLimit)) + QChar(0x2026);
-            exactBytes.emplace_back(row, bytes);
-            continue;
-        }
-        shown << QString::fromUtf8(bytes);
-        if (shown.back().toUtf8() != bytes) exactBytes.emplace_back(row, bytes);
+        shown << ShownText(bytes);
+        // A row cut short, or not UTF-8, does not give its bytes back: the item keeps them.
+        if (bytes.size() > kShownTextLimit || shown.back().toUtf8() != bytes) exactBytes.emplace_back(row, bytes);
     }
     ListBoxAlias_IP->addItems(shown);
     for (const auto& [row, bytes] : exactBytes) ListBoxAlias_IP->item(row)->setData(kEntryBytesRole, bytes);
 }
 
 void TForm1::btnAddClick(QObject* /*Sender*/) {
-    FOutput->Flush();  // a dialog opened from a ping's pump shows the log as it stands
     const QString caption = QStringLiteral("Add new computer");
     const QString alias = InputQuery(this, caption, QStringLiteral("Alias"), QString());
     const QString address = InputQuery(this, caption, QStringLiteral("IP Address"), QString());
@@ -345,14 +339,14 @@ void TForm1::btnSaveClick(QObject* /*Sender*/) {
 }
 
 void TForm1::ShowWarning(const std::string& AText) {
-    FOutput->Flush();
     QMessageBox::warning(this, QApplication::applicationDisplayName(), FromBytes(AText));
 }
 
 // ---- Log and ping commands
 
 void TForm1::AppendLogLine(const std::string& ALine) {
-    FOutput->AppendLog(FromBytes(ALine), FRepaintThrottle->Running());
+    FOutput->AppendLog(ShownText(QByteArrayView(ALine.data(), static_cast<qsizetype>(ALine.size()))),
+                       FRepaintThrottle->Running());
 }
 
 void TForm1::PumpMessages() { FRepaintThrottle->Pump(); }
@@ -363,14 +357,16 @@ void TForm1::IdIcmpClient1Reply(TComponent* /*ASender*/, const TReplyStatus& ARe
 }
 
 void TForm1::btnPingClick(QObject* /*Sender*/) {
-    const QString host = Edit1->text();
+    const std::string host = ToBytes(Edit1->text());
     {
         TDisabledWhileAlive disabled(btnPing);
-        AppendLogLine(PingingLine(ToBytes(host)));
+        AppendLogLine(PingingLine(host));
         TRepaintThrottle::TRun run(*FRepaintThrottle);
-        IdIcmpClient1->ReceiveTimeout = kReplyWaitMs;
-        IdIcmpClient1->Host = ToBytes(host);
         for (int i = 0; i < 3 && !FEnding; ++i) {
+            // Set before every exchange: a command run from the pump below
+            // (a Ping All) points the client at its own hosts.
+            IdIcmpClient1->ReceiveTimeout = kReplyWaitMs;
+            IdIcmpClient1->Host = host;
             try {
                 IdIcmpClient1->EchoExchange("", 0);
                 PumpMessages();
@@ -435,7 +431,6 @@ void TForm1::closeEvent(QCloseEvent* AEvent) {
 }
 
 void TForm1::About1Click(QObject* /*Sender*/) {
-    FOutput->Flush();
     QMessageBox box(QMessageBox::Information, QStringLiteral("About"),
                     QStringLiteral("Quorvane   \n\n") +
                         QStringLiteral("Version %1\nTells whether the hosts of an IPv4 network answer ICMP echo "

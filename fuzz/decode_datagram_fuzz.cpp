@@ -1,8 +1,9 @@
 // Any bytes as one received datagram, any byte count up to the client's
 // 1024-byte receive area. The first four input bytes choose the identifier
-// and sequence being waited for (least significant byte first); the rest is
-// the datagram, copied into a buffer of exactly its size so that a read past
-// its end is an AddressSanitizer report.
+// and sequence being waited for (least significant byte first), the next four
+// the address the request went to; the rest is the datagram, copied into a
+// buffer of exactly its size so that a read past its end is an
+// AddressSanitizer report.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,11 +27,15 @@ size_t WholeHeader(const std::vector<uint8_t>& ABytes, size_t AFrom, size_t AFol
     return header;
 }
 
-// The ICMP error at AIcmp quotes an echo request with this identifier and sequence.
-bool QuotesRequest(const std::vector<uint8_t>& ABytes, size_t AIcmp, uint16_t AId, uint16_t ASeq) {
+// The ICMP error at AIcmp quotes an echo request to ATarget with this
+// identifier and sequence, and was sent by another host than the request's.
+bool QuotesRequest(const std::vector<uint8_t>& ABytes, size_t AIcmp, uint16_t AId, uint16_t ASeq,
+                   const TIpv4Address& ATarget) {
     const size_t quote = AIcmp + 8;
     const size_t header = WholeHeader(ABytes, quote, 8);
     if (header == 0 || ABytes[quote + 9] != 1) return false;
+    if (std::memcmp(&ABytes[quote + 16], ATarget.data(), 4) != 0) return false;
+    if (std::memcmp(&ABytes[quote + 12], &ABytes[12], 4) == 0) return false;
     const uint8_t* request = &ABytes[quote + header];
     return request[0] == 8 && LsbFirst(request + 4) == AId && LsbFirst(request + 6) == ASeq;
 }
@@ -38,13 +43,14 @@ bool QuotesRequest(const std::vector<uint8_t>& ABytes, size_t AIcmp, uint16_t AI
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
-    if (ASize < 4) return 0;
+    if (ASize < 8) return 0;
     const uint16_t id = LsbFirst(AData);
     const uint16_t seq = LsbFirst(AData + 2);
-    const size_t count = ASize - 4 < kReceiveArea ? ASize - 4 : kReceiveArea;
-    const std::vector<uint8_t> datagram(AData + 4, AData + 4 + count);
+    const TIpv4Address target{AData[4], AData[5], AData[6], AData[7]};
+    const size_t count = ASize - 8 < kReceiveArea ? ASize - 8 : kReceiveArea;
+    const std::vector<uint8_t> datagram(AData + 8, AData + 8 + count);
 
-    const TDecodedReply reply = DecodeDatagram(datagram, id, seq);
+    const TDecodedReply reply = DecodeDatagram(datagram, id, seq, target);
 
     // What the decoder must say, from the rules in IcmpPacket.h.
     const size_t header = WholeHeader(datagram, 0, 8);
@@ -56,11 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     TDecodeVerdict verdict = TDecodeVerdict::Skip;
     TReplyKind kind = TReplyKind::ReplyError;
     if (type == 0) {
-        if (LsbFirst(&datagram[header + 4]) == id && LsbFirst(&datagram[header + 6]) == seq) {
+        if (LsbFirst(&datagram[header + 4]) == id && LsbFirst(&datagram[header + 6]) == seq &&
+            std::memcmp(&datagram[12], target.data(), 4) == 0) {
             verdict = TDecodeVerdict::Answer;
             kind = TReplyKind::ReplyEcho;
         }
-    } else if (type != 5 && type != 8 && QuotesRequest(datagram, header, id, seq)) {
+    } else if (type != 5 && type != 8 && QuotesRequest(datagram, header, id, seq, target)) {
         verdict = type == 3 || type == 11 ? TDecodeVerdict::Answer : TDecodeVerdict::UnexpectedType;
         kind = type == 3 ? TReplyKind::ReplyUnreachable : type == 11 ? TReplyKind::ReplyTtlExceeded : kind;
     }

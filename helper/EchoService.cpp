@@ -89,6 +89,7 @@ void TEchoService::Send(const THelperOrder& AOrder) {
     if (code == 0) {
         FInFlight = true;
         FSequence = sequence;
+        std::memcpy(FTarget.data(), AOrder.Destination, 4);
     } else {
         EndExchange();
     }
@@ -112,7 +113,7 @@ void TEchoService::ForwardAnswers() {
         // flight; the decoder that judges it in the window judges it here too.
         if (!FInFlight) continue;
         const auto received = std::span<const uint8_t>(datagram.data(), static_cast<size_t>(got));
-        if (DecodeDatagram(received, FIdentifier, FSequence).Verdict == TDecodeVerdict::Skip) continue;
+        if (DecodeDatagram(received, FIdentifier, FSequence, FTarget).Verdict == TDecodeVerdict::Skip) continue;
         std::array<uint8_t, kHelperMaxReply> reply;
         Reply(reply.data(), BuildAnswerReply(reply, received));
     }

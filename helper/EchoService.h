@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "IcmpPacket.h"
+
 class TEchoService {
 public:
     // AChannel: the window's end of the socket pair; ARaw: the raw ICMP
@@ -26,4 +28,5 @@ private:
     uint16_t FIdentifier;  // put into every request, LSB first like the client's
     bool FInFlight = false;
     uint16_t FSequence = 0;
+    TIpv4Address FTarget{};  // where the request in flight went
 };

@@ -20,25 +20,26 @@ bool AttachEchoAnswerFilter(int AHandle, uint16_t AIdentifier, uint16_t ASequenc
         BPF_STMT(BPF_LD | BPF_B | BPF_IND, 0),                        // 1  ICMP type
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 4),                 // 2  echo reply? else 7
         BPF_STMT(BPF_LD | BPF_H | BPF_IND, 4),                        // 3  identifier
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, id, 0, 17),               // 4  ours? else drop
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, id, 0, 18),               // 4  ours? else drop
         BPF_STMT(BPF_LD | BPF_H | BPF_IND, 6),                        // 5  sequence
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, seq, 14, 15),             // 6  ours: keep, else drop
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 3, 2, 0),                 // 7  destination unreachable
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 11, 1, 0),                // 8  time exceeded
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 12, 0, 12),               // 9  parameter problem, else drop
-        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 17),                       // 10 quoted protocol
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 1, 0, 10),                // 11 ICMP? else drop
-        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 8),                        // 12 quoted header length...
-        BPF_STMT(BPF_ALU | BPF_AND | BPF_K, 0x0F),                    // 13
-        BPF_STMT(BPF_ALU | BPF_LSH | BPF_K, 2),                       // 14
-        BPF_STMT(BPF_ALU | BPF_ADD | BPF_X, 0),                       // 15
-        BPF_STMT(BPF_MISC | BPF_TAX, 0),                              // 16 ...so X + 8 is the quoted request
-        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 8),                        // 17 quoted type
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 8, 0, 3),                 // 18 echo request? else drop
-        BPF_STMT(BPF_LD | BPF_W | BPF_IND, 12),                       // 19 quoted identifier and sequence
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, (id << 16) | seq, 0, 1),  // 20 ours: keep, else drop
-        BPF_STMT(BPF_RET | BPF_K, 0xFFFF),                            // 21 keep
-        BPF_STMT(BPF_RET | BPF_K, 0),                                 // 22 drop
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, seq, 15, 16),             // 6  ours: keep, else drop
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 3, 3, 0),                 // 7  destination unreachable
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 4, 2, 0),                 // 8  source quench
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 11, 1, 0),                // 9  time exceeded
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 12, 0, 12),               // 10 parameter problem, else drop
+        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 17),                       // 11 quoted protocol
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 1, 0, 10),                // 12 ICMP? else drop
+        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 8),                        // 13 quoted header length...
+        BPF_STMT(BPF_ALU | BPF_AND | BPF_K, 0x0F),                    // 14
+        BPF_STMT(BPF_ALU | BPF_LSH | BPF_K, 2),                       // 15
+        BPF_STMT(BPF_ALU | BPF_ADD | BPF_X, 0),                       // 16
+        BPF_STMT(BPF_MISC | BPF_TAX, 0),                              // 17 ...so X + 8 is the quoted request
+        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 8),                        // 18 quoted type
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 8, 0, 3),                 // 19 echo request? else drop
+        BPF_STMT(BPF_LD | BPF_W | BPF_IND, 12),                       // 20 quoted identifier and sequence
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, (id << 16) | seq, 0, 1),  // 21 ours: keep, else drop
+        BPF_STMT(BPF_RET | BPF_K, 0xFFFF),                            // 22 keep
+        BPF_STMT(BPF_RET | BPF_K, 0),                                 // 23 drop
     };
     const sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
     return setsockopt(AHandle, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
@@ -52,8 +53,8 @@ void DropQueuedDatagrams(int AHandle) {
 
 bool SetEchoTypeFilter(int AHandle) {
     icmp_filter filter{};
-    filter.data = ~((1u << ICMP_ECHOREPLY) | (1u << ICMP_DEST_UNREACH) | (1u << ICMP_TIME_EXCEEDED) |
-                    (1u << ICMP_PARAMETERPROB));
+    filter.data = ~((1u << ICMP_ECHOREPLY) | (1u << ICMP_DEST_UNREACH) | (1u << ICMP_SOURCE_QUENCH) |
+                    (1u << ICMP_TIME_EXCEEDED) | (1u << ICMP_PARAMETERPROB));
     return setsockopt(AHandle, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) == 0;
 }
 

@@ -3,7 +3,8 @@
 
 // Lets a raw ICMP socket queue only what can answer one echo request: an echo
 // reply with its identifier and sequence, or an error (destination
-// unreachable, time exceeded, parameter problem) quoting that request. A raw
+// unreachable, source quench, time exceeded, parameter problem) quoting that
+// request. A raw
 // socket hears all of the host's ICMP traffic; without this a flood of it can
 // fill the socket's queue and push the answer out. Identifier and sequence are
 // given as the request stores them, least significant byte first. What was
@@ -15,9 +16,10 @@ bool AttachEchoAnswerFilter(int AHandle, uint16_t AIdentifier, uint16_t ASequenc
 void DropQueuedDatagrams(int AHandle);
 
 // Kernel ICMP_FILTER for a raw ICMP socket: only the types that can be about
-// an echo request of ours (echo reply, destination unreachable, time exceeded,
-// parameter problem). The decoder still checks every datagram; the filter only
-// spares it the host's other ICMP traffic. False when the kernel refused it.
+// an echo request of ours (echo reply, destination unreachable, source quench,
+// time exceeded, parameter problem). The decoder still checks every datagram;
+// the filter only spares it the host's other ICMP traffic. False when the
+// kernel refused it.
 bool SetEchoTypeFilter(int AHandle);
 
 // Lets the socket queue nothing at all: the helper's socket between exchanges.

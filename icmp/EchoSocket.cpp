@@ -47,6 +47,13 @@ void TEchoSocket::SetIpTtl(int AValue) {
 }
 
 void TEchoSocket::SendDatagram(const std::string& AAddress, int APort, const uint8_t* ABuffer, int ALength) {
+    if (FKind == TIcmpAccess::Datagram) {
+        // A ping socket is connected to the target: that fixes the address
+        // the request leaves from, by which the reports of our own host are
+        // known. The decoder holds to the target either way. (A raw socket is
+        // not connected: that would keep the routers' errors out too.)
+        FSocket.ConnectTo(AAddress, APort);
+    }
     if (FKind != TIcmpAccess::Helper) {
         FSocket.SendDatagram(AAddress, APort, ABuffer, ALength);
         return;

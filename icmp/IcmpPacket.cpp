@@ -13,6 +13,8 @@ constexpr uint8_t kTimeExceeded = 11;
 constexpr uint8_t kProtocolIcmp = 1;
 constexpr size_t kMinIpHeader = 20;
 constexpr size_t kIcmpHeader = 8;
+constexpr size_t kSourceAt = 12;       // in an IPv4 header
+constexpr size_t kDestinationAt = 16;  // in an IPv4 header
 
 uint16_t WordLsbFirst(std::span<const uint8_t> ABytes, size_t AAt) {
     return static_cast<uint16_t>(ABytes[AAt] | (ABytes[AAt + 1] << 8));
@@ -32,12 +34,18 @@ size_t IpHeaderLength(std::span<const uint8_t> ABytes) {
     return length;
 }
 
+bool SameAddress(std::span<const uint8_t> AIpHeader, size_t AAt, const TIpv4Address& AAddress) {
+    return std::memcmp(&AIpHeader[AAt], AAddress.data(), AAddress.size()) == 0;
+}
+
 // True when AQuoted (the part of an ICMP error after its 8-byte header) holds
-// the IP header and the first 8 bytes of our echo request.
-bool QuotesOurRequest(std::span<const uint8_t> AQuoted, uint16_t AIdentifier, uint16_t ASequence) {
+// the IP header and the first 8 bytes of our echo request to ATarget.
+bool QuotesOurRequest(std::span<const uint8_t> AQuoted, uint16_t AIdentifier, uint16_t ASequence,
+                      const TIpv4Address& ATarget) {
     const size_t header = IpHeaderLength(AQuoted);
     if (header == 0 || AQuoted[9] != kProtocolIcmp) return false;
     if (AQuoted.size() < header + kIcmpHeader) return false;
+    if (!SameAddress(AQuoted, kDestinationAt, ATarget)) return false;
     const auto request = AQuoted.subspan(header);
     return request[0] == kEchoRequest && WordLsbFirst(request, 4) == AIdentifier &&
            WordLsbFirst(request, 6) == ASequence;
@@ -69,7 +77,8 @@ void BuildEchoRequest(std::span<uint8_t> AArea, uint16_t AIdentifier, uint16_t A
     StoreLsbFirst(request, 2, InternetChecksum(request), 2);
 }
 
-TDecodedReply DecodeDatagram(std::span<const uint8_t> ADatagram, uint16_t AIdentifier, uint16_t ASequence) {
+TDecodedReply DecodeDatagram(std::span<const uint8_t> ADatagram, uint16_t AIdentifier, uint16_t ASequence,
+                             const TIpv4Address& ATarget) {
     TDecodedReply result;
     const size_t header = IpHeaderLength(ADatagram);
     if (header == 0 || ADatagram.size() < header + kIcmpHeader) return result;  // too short to judge
@@ -82,13 +91,15 @@ TDecodedReply DecodeDatagram(std::span<const uint8_t> ADatagram, uint16_t AIdent
         result.IcmpType = type;
         result.Sequence = ASeq;
         result.Ttl = ADatagram[8];
-        std::memcpy(result.Source, &ADatagram[12], 4);
+        std::memcpy(result.Source, &ADatagram[kSourceAt], 4);
         return result;
     };
 
     switch (type) {
     case kEchoReply:
-        if (WordLsbFirst(icmp, 4) == AIdentifier && WordLsbFirst(icmp, 6) == ASequence)
+        // Identifier and sequence can be guessed: only the pinged host answers.
+        if (WordLsbFirst(icmp, 4) == AIdentifier && WordLsbFirst(icmp, 6) == ASequence &&
+            SameAddress(ADatagram, kSourceAt, ATarget))
             return answer(TReplyKind::ReplyEcho, ASequence);
         return result;
     case kEchoRequest:  // our own request looping back, or someone pinging us
@@ -97,7 +108,12 @@ TDecodedReply DecodeDatagram(std::span<const uint8_t> ADatagram, uint16_t AIdent
     default:
         break;
     }
-    if (!QuotesOurRequest(icmp.subspan(kIcmpHeader), AIdentifier, ASequence)) return result;
+    const auto quoted = icmp.subspan(kIcmpHeader);
+    if (!QuotesOurRequest(quoted, AIdentifier, ASequence, ATarget)) return result;
+    // Sent by the host our request left from: our own stack reporting on it
+    // (the neighbour did not answer, say). That is no news from the network,
+    // and the request simply goes unanswered.
+    if (std::memcmp(&quoted[kSourceAt], &ADatagram[kSourceAt], 4) == 0) return result;
     if (type == kDestinationUnreachable) return answer(TReplyKind::ReplyUnreachable, ASequence);
     if (type == kTimeExceeded) return answer(TReplyKind::ReplyTtlExceeded, ASequence);
     result.Verdict = TDecodeVerdict::UnexpectedType;

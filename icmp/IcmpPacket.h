@@ -1,6 +1,7 @@
 #pragma once
 // Echo request building and reply decoding over plain bytes, apart from any
 // socket, so that both can be checked with crafted datagrams.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -37,8 +38,15 @@ struct TDecodedReply {
     uint8_t Source[4] = {0, 0, 0, 0};
 };
 
+// An IPv4 address, first byte first (network order).
+using TIpv4Address = std::array<uint8_t, 4>;
+
 // Judges one received IPv4 datagram (IP header first), reading nothing beyond
-// its bytes. Ours is an echo reply with our identifier and sequence, or an ICMP
-// error that quotes our echo request; our own outgoing request, other hosts'
-// echoes, runts and redirects are skipped.
-TDecodedReply DecodeDatagram(std::span<const uint8_t> ADatagram, uint16_t AIdentifier, uint16_t ASequence);
+// its bytes, for our echo request to ATarget. Ours is an echo reply from
+// ATarget with our identifier and sequence, or an ICMP error that quotes our
+// echo request to ATarget and was not sent by the host the request left from.
+// Anything else is skipped: answers from other addresses, errors about
+// requests to other addresses, our own host's reports, our own outgoing
+// request, other hosts' echoes, runts and redirects.
+TDecodedReply DecodeDatagram(std::span<const uint8_t> ADatagram, uint16_t AIdentifier, uint16_t ASequence,
+                             const TIpv4Address& ATarget);

@@ -51,6 +51,8 @@ void TIdIcmpClient::SendRequest() {
     // The clock starts once the name is resolved and the socket is ready, so
     // the round trip measures the network and not the lookup.
     const std::string address = TIdStack::ResolveAddress(Host);
+    FTarget = {};
+    (void)TIdStack::ParseIpv4(address, FTarget.data());
     TEchoSocket& socket = AcquireSocket();
     socket.KeepOnlyEchoAnswers(FIdentifier, FSequenceCounter);
     FSendStartTick = TickMs();
@@ -95,7 +97,7 @@ bool TIdIcmpClient::DecodePacket(int AByteCount, TReplyStatus& AStatus) {
     }
     AStatus.Kind = TReplyKind::ReplyError;
     const auto received = std::span<const uint8_t>(FReceiveArea).first(static_cast<size_t>(AByteCount));
-    const TDecodedReply decoded = DecodeDatagram(received, FIdentifier, FSequenceCounter);
+    const TDecodedReply decoded = DecodeDatagram(received, FIdentifier, FSequenceCounter, FTarget);
     switch (decoded.Verdict) {
     case TDecodeVerdict::Skip:
         return false;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "IcmpPacket.h"
 #include "IdException.h"
 #include "IdRawClient.h"
 #include "ReplyStatus.h"
@@ -39,5 +40,6 @@ private:
     uint16_t FSequenceCounter = 3489;
     int32_t FRequestLength = 52;
     uint16_t FIdentifier = 0;    // of the request in flight
+    TIpv4Address FTarget{};      // where the request in flight went
     uint32_t FSendStartTick = 0;  // just before the request left
 };

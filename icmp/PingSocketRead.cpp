@@ -64,9 +64,13 @@ int ReadPingError(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALength) {
     if (from->sin_family == AF_INET) std::memcpy(offender, &from->sin_addr, 4);
     uint8_t destination[4];
     std::memcpy(destination, &received.Peer.sin_addr, 4);
+    // The request left from the address the socket is bound to (once
+    // connected, the one the route chose); unknown otherwise.
+    uint8_t source[4] = {0, 0, 0, 0};
+    if (!ASocket.LocalAddress(source)) std::memset(source, 0, sizeof source);
     return static_cast<int>(ComposeErrorDatagram(ABuffer, static_cast<size_t>(ALength), offender,
                                                  TtlFrom(message, 0), report->ee_type, report->ee_code,
-                                                 report->ee_info, destination, received.Data,
+                                                 report->ee_info, source, destination, received.Data,
                                                  static_cast<size_t>(got)));
 }
 

@@ -39,8 +39,8 @@ size_t ComposeReceivedDatagram(uint8_t* AOut, size_t ACapacity, const uint8_t AS
 }
 
 size_t ComposeErrorDatagram(uint8_t* AOut, size_t ACapacity, const uint8_t AOffender[4], uint8_t ATtl, uint8_t AType,
-                            uint8_t ACode, uint32_t AInfo, const uint8_t AOriginalTarget[4], const uint8_t* AQuoted,
-                            size_t AQuotedLength) {
+                            uint8_t ACode, uint32_t AInfo, const uint8_t AOriginalSource[4],
+                            const uint8_t AOriginalTarget[4], const uint8_t* AQuoted, size_t AQuotedLength) {
     const size_t total = kViewIpHeader + 8 + kViewIpHeader + AQuotedLength;
     PutIpHeader(AOut, ACapacity, 0, total, ATtl, AOffender, kUnknownAddress);
     // Rest of header: e.g. the next-hop MTU of "fragmentation needed", network order.
@@ -53,8 +53,7 @@ size_t ComposeErrorDatagram(uint8_t* AOut, size_t ACapacity, const uint8_t AOffe
                                    static_cast<uint8_t>(AInfo >> 8),
                                    static_cast<uint8_t>(AInfo)};
     Put(AOut, ACapacity, kViewIpHeader, icmpHeader, sizeof icmpHeader);
-    // The quoted packet went from us (our address is not needed) to the target.
-    PutIpHeader(AOut, ACapacity, kViewIpHeader + 8, kViewIpHeader + AQuotedLength, 1, kUnknownAddress,
+    PutIpHeader(AOut, ACapacity, kViewIpHeader + 8, kViewIpHeader + AQuotedLength, 1, AOriginalSource,
                 AOriginalTarget);
     Put(AOut, ACapacity, 2 * kViewIpHeader + 8, AQuoted, AQuotedLength);
     return std::min(total, ACapacity);

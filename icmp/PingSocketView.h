@@ -14,8 +14,9 @@ size_t ComposeReceivedDatagram(uint8_t* AOut, size_t ACapacity, const uint8_t AS
                                const uint8_t* AIcmp, size_t AIcmpLength);
 
 // An ICMP error of AType/ACode from AOffender that quotes our request: outer
-// IPv4 header, 8-byte ICMP header, the quoted IPv4 header (to AOriginalTarget)
-// and the quoted ICMP message AQuoted. Returns the bytes written, cut at ACapacity.
+// IPv4 header, 8-byte ICMP header, the quoted IPv4 header (from
+// AOriginalSource to AOriginalTarget) and the quoted ICMP message AQuoted.
+// Returns the bytes written, cut at ACapacity.
 size_t ComposeErrorDatagram(uint8_t* AOut, size_t ACapacity, const uint8_t AOffender[4], uint8_t ATtl, uint8_t AType,
-                            uint8_t ACode, uint32_t AInfo, const uint8_t AOriginalTarget[4], const uint8_t* AQuoted,
-                            size_t AQuotedLength);
+                            uint8_t ACode, uint32_t AInfo, const uint8_t AOriginalSource[4],
+                            const uint8_t AOriginalTarget[4], const uint8_t* AQuoted, size_t AQuotedLength);

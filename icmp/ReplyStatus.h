@@ -7,7 +7,7 @@
 class TComponent;
 
 enum class TReplyKind : uint8_t {
-    ReplyEcho = 0,         // an echo reply carrying our identifier and sequence
+    ReplyEcho = 0,         // an echo reply from the pinged host carrying our identifier and sequence
     ReplyError = 1,        // held only while a datagram is decoded; never delivered
     ReplyTimedOut = 2,     // nothing matching within the limit
     ReplyUnreachable = 3,  // destination unreachable quoting our request

@@ -12,6 +12,20 @@
 
 namespace {
 
+// A dotted IPv4 address and port; raises EIdSocketError for other text.
+sockaddr_in SocketAddress(const std::string& AAddress, int APort) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(APort));
+    uint8_t bytes[4];
+    if (!TIdStack::ParseIpv4(AAddress, bytes)) {
+        errno = EDESTADDRREQ;
+        TIdStack::CheckSocketResult(-1);
+    }
+    std::memcpy(&to.sin_addr, bytes, 4);
+    return to;
+}
+
 int64_t MonotonicMs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -47,16 +61,17 @@ int TIdSocketHandle::SetOption(int ALevel, int AName, const void* AValue, sockle
     return setsockopt(FHandle, ALevel, AName, AValue, ALength) == 0 ? 0 : errno;
 }
 
+void TIdSocketHandle::ConnectTo(const std::string& AAddress, int APort) {
+    const sockaddr_in to = SocketAddress(AAddress, APort);
+    int result;
+    do {
+        result = connect(FHandle, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    } while (result < 0 && errno == EINTR);
+    TIdStack::CheckSocketResult(result < 0 ? -1 : 0);
+}
+
 void TIdSocketHandle::SendDatagram(const std::string& AAddress, int APort, const uint8_t* ABuffer, int ALength) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(APort));
-    uint8_t bytes[4];
-    if (!TIdStack::ParseIpv4(AAddress, bytes)) {
-        errno = EDESTADDRREQ;
-        TIdStack::CheckSocketResult(-1);
-    }
-    std::memcpy(&to.sin_addr, bytes, 4);
+    const sockaddr_in to = SocketAddress(AAddress, APort);
     ssize_t sent;
     do {
         sent = sendto(FHandle, ABuffer, static_cast<size_t>(ALength), 0, reinterpret_cast<const sockaddr*>(&to),
@@ -116,6 +131,14 @@ int TIdSocketHandle::LocalPort() const {
     socklen_t length = sizeof self;
     if (getsockname(FHandle, reinterpret_cast<sockaddr*>(&self), &length) != 0) return -1;
     return self.sin_port;
+}
+
+bool TIdSocketHandle::LocalAddress(uint8_t AAddress[4]) const {
+    sockaddr_in self{};
+    socklen_t length = sizeof self;
+    if (getsockname(FHandle, reinterpret_cast<sockaddr*>(&self), &length) != 0) return false;
+    std::memcpy(AAddress, &self.sin_addr, 4);
+    return true;
 }
 
 void TIdSocketHandle::ShutAndClose() {

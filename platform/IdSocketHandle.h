@@ -27,6 +27,9 @@ public:
     void SetIpTtl(int AValue);
     // setsockopt; 0, or the errno of the failure.
     int SetOption(int ALevel, int AName, const void* AValue, socklen_t ALength);
+    // Connects to a dotted IPv4 address and port: the address the socket
+    // sends from is then fixed. Raises EIdSocketError.
+    void ConnectTo(const std::string& AAddress, int APort);
     // Sends ABuffer as one datagram to a dotted IPv4 address and port.
     // Raises EIdPackageSizeTooBig, EIdSocketError or EIdNotAllBytesSent.
     void SendDatagram(const std::string& AAddress, int APort, const uint8_t* ABuffer, int ALength);
@@ -47,8 +50,11 @@ public:
     // The port (or ICMP identifier) the socket is bound to, as the kernel
     // stores it (network order); -1 when it cannot be read.
     int LocalPort() const;
-    // Closes; nothing when closed. (The layer never connects an IPv4 socket,
-    // and shutting an unconnected one down changes nothing: close alone ends it.)
+    // The IPv4 address the socket is bound to (once connected, the one the
+    // route chose); false when it cannot be read.
+    bool LocalAddress(uint8_t AAddress[4]) const;
+    // Closes; nothing when closed. (Shutting a raw or datagram socket down
+    // first would change nothing: close alone ends it.)
     void ShutAndClose();
 
     bool IsOpen() const noexcept { return FHandle >= 0; }

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "EchoResponder.h"
+#include "FloodProcess.h"
 #include "IdIcmpClient.h"
 #include "PrivateNetwork.h"
 
@@ -180,7 +183,7 @@ TEST_F(IcmpClientAnswers, TimeExceededAfterDistractors) {
     EXPECT_LT(reply.RoundTripMs, 3000u) << "the distractors did not end the wait";
 }
 
-TEST_F(IcmpClientAnswers, UnreachableAndEchoReplyFromAnotherAddress) {
+TEST_F(IcmpClientAnswers, UnreachableAndEchoReplyFromTheTarget) {
     TEchoResponder responder("127.0.0.9", ErrorAfterDistractors(3));
     client.EchoExchange();
     ASSERT_EQ(recorder.replies.size(), 1u);
@@ -198,19 +201,38 @@ TEST_F(IcmpClientAnswers, UnreachableAndEchoReplyFromAnotherAddress) {
     EXPECT_EQ(recorder.replies[1].Ttl, 64);
 }
 
-TEST_F(IcmpClientAnswers, ParameterProblemQuotingUsRaises) {
-    TEchoResponder responder("127.0.0.9", [](const std::vector<uint8_t>& ARequest) {
-        return std::vector<std::vector<uint8_t>>{IcmpErrorQuoting(12, ARequest)};
-    });
-    try {
-        client.EchoExchange();
-        ADD_FAILURE() << "no exception";
-    } catch (const EIdIcmpException& error) {
-        EXPECT_STREQ(error.what(), "Non-echo type response received");
+TEST_F(IcmpClientAnswers, ParameterProblemOrSourceQuenchQuotingUsRaises) {
+    for (const uint8_t type : {12, 4}) {
+        SCOPED_TRACE("ICMP type " + std::to_string(type));
+        TEchoResponder responder("127.0.0.9", ErrorAfterDistractors(type));
+        try {
+            client.EchoExchange();
+            ADD_FAILURE() << "no exception";
+        } catch (const EIdIcmpException& error) {
+            EXPECT_STREQ(error.what(), "Non-echo type response received");
+        }
+        EXPECT_TRUE(recorder.replies.empty());
+        EXPECT_EQ(client.SequenceCounter(), 3489) << "an exchange that raises does not advance";
+        EXPECT_FALSE(client.RawSocket.IsOpen()) << "the socket is closed on the way out";
     }
-    EXPECT_TRUE(recorder.replies.empty());
-    EXPECT_EQ(client.SequenceCounter(), 3489) << "an exchange that raises does not advance";
-    EXPECT_FALSE(client.RawSocket.IsOpen()) << "the socket is closed on the way out";
+}
+
+TEST_F(IcmpClientAnswers, ForgedAnswersAreSkipped) {
+    // Another process sees each request and forges, before the true reply,
+    // an echo reply from a third address and errors about requests to it.
+    TFloodProcess forger(QUORVANE_ICMP_FORGER, {"127.0.0.9", "127.0.0.66", "3", "20"});
+    ASSERT_EQ(forger.Failure(), "");
+    ASSERT_TRUE(forger.WaitStarted(5000)) << "the forger did not start";
+    for (int i = 0; i < 3; ++i) client.EchoExchange();
+    EXPECT_TRUE(forger.Finish(5000)) << forger.Report();
+    ASSERT_EQ(recorder.replies.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const TReplyStatus& reply = recorder.replies[static_cast<size_t>(i)];
+        EXPECT_EQ(reply.Kind, TReplyKind::ReplyEcho) << i;
+        EXPECT_EQ(reply.SourceAddress, "127.0.0.9") << i;
+        EXPECT_EQ(reply.Ttl, 99) << i << ": the forger's true reply";
+        EXPECT_EQ(reply.Sequence, 3489 + i) << i;
+    }
 }
 
 TEST_F(IcmpClientAnswers, OtherProcessesRepliesAreSkipped) {
@@ -232,4 +254,59 @@ TEST_F(IcmpClientInPrivateNetwork, WithoutOnReplyTheStatusIsStillFilled) {
     client.EchoExchange();
     EXPECT_EQ(client.LastStatus.Kind, TReplyKind::ReplyEcho);
     EXPECT_EQ(client.LastStatus.ByteCount, 72);
+}
+
+namespace {
+
+// A raw ICMP socket that counts the host-unreachable messages from AFrom
+// about requests to ATo that reach the host while it is open.
+class TUnreachableCounter {
+public:
+    TUnreachableCounter(TIpv4Address AFrom, TIpv4Address ATo) : FFrom(AFrom), FTo(ATo) {
+        FSocket = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    }
+    ~TUnreachableCounter() {
+        if (FSocket >= 0) close(FSocket);
+    }
+    TUnreachableCounter(const TUnreachableCounter&) = delete;
+    TUnreachableCounter& operator=(const TUnreachableCounter&) = delete;
+    int Count() {
+        uint8_t d[1500];
+        ssize_t got;
+        while (FSocket >= 0 && (got = recv(FSocket, d, sizeof d, MSG_DONTWAIT)) >= 56) {
+            if (d[20] == 3 && std::equal(FFrom.begin(), FFrom.end(), d + 12) &&
+                std::equal(FTo.begin(), FTo.end(), d + 28 + 16))
+                ++FCount;
+        }
+        return FCount;
+    }
+
+private:
+    TIpv4Address FFrom, FTo;
+    int FSocket = -1;
+    int FCount = 0;
+};
+
+}  // namespace
+
+TEST_F(IcmpClientInPrivateNetwork, OwnHostsUnreachableIsNoAnswer) {
+    // Nothing answers on the link for 10.99.0.7: our own stack gives up on
+    // the neighbour (after 100 ms here) and reports "host unreachable" from
+    // 10.99.0.1 to itself. The request went unanswered: every exchange, the
+    // first and the repeated ones, times out.
+    ASSERT_TRUE(TPrivateNetwork::Run("ip link add q0 type veth peer name q1 && ip addr add 10.99.0.1/24 dev q0 && "
+                                     "ip link set q0 up && ip link set q1 up"));
+    ASSERT_TRUE(net->SetSysctl("ipv4/neigh/q0/mcast_solicit", "1"));
+    ASSERT_TRUE(net->SetSysctl("ipv4/neigh/q0/retrans_time_ms", "100"));
+    TUnreachableCounter unreachables({10, 99, 0, 1}, {10, 99, 0, 7});
+    client.Host = "10.99.0.7";
+    client.ReceiveTimeout = 1500;
+    for (int i = 0; i < 3; ++i) {
+        client.EchoExchange();
+        ASSERT_EQ(recorder.replies.size(), static_cast<size_t>(i + 1));
+        const TReplyStatus& reply = recorder.replies.back();
+        EXPECT_EQ(reply.Kind, TReplyKind::ReplyTimedOut) << "exchange " << i << " from " << reply.SourceAddress;
+        EXPECT_EQ(reply.SourceAddress, "0.0.0.0") << i;
+        EXPECT_GE(unreachables.Count(), i + 1) << "exchange " << i << " met no unreachable of our own host";
+    }
 }

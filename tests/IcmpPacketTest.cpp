@@ -1,6 +1,7 @@
 // Echo request layout and the decoder's verdict on crafted datagrams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -10,6 +11,10 @@ namespace {
 
 constexpr uint16_t kOurId = 0x4D2C;
 constexpr uint16_t kOurSeq = 3489;
+constexpr TIpv4Address kTarget{10, 0, 0, 1};  // where our request went
+constexpr TIpv4Address kSelf{10, 0, 0, 2};    // where it left from
+constexpr TIpv4Address kRouter{192, 0, 2, 7};
+constexpr TIpv4Address kForger{10, 0, 0, 66};
 
 uint16_t SumOfWords(const uint8_t* ABytes, size_t ALength) {
     uint32_t sum = 0;
@@ -24,17 +29,20 @@ void PutWord(std::vector<uint8_t>& ABytes, size_t AAt, uint16_t AValue) {
 }
 
 // An IPv4 header of AHeaderLength bytes (options zero-filled).
-std::vector<uint8_t> IpHeader(size_t AHeaderLength, uint8_t AProtocol, uint8_t ATtl, std::array<uint8_t, 4> ASource) {
+std::vector<uint8_t> IpHeader(size_t AHeaderLength, uint8_t AProtocol, uint8_t ATtl, TIpv4Address ASource,
+                              TIpv4Address ADestination = kSelf) {
     std::vector<uint8_t> header(AHeaderLength, 0);
     header[0] = static_cast<uint8_t>(0x40 | (AHeaderLength / 4));
     header[8] = ATtl;
     header[9] = AProtocol;
     std::copy(ASource.begin(), ASource.end(), header.begin() + 12);
+    std::copy(ADestination.begin(), ADestination.end(), header.begin() + 16);
     return header;
 }
 
-std::vector<uint8_t> Echo(uint8_t AType, uint16_t AId, uint16_t ASeq, size_t AHeader = 20, uint8_t ATtl = 64) {
-    auto bytes = IpHeader(AHeader, 1, ATtl, {10, 0, 0, 1});
+std::vector<uint8_t> Echo(uint8_t AType, uint16_t AId, uint16_t ASeq, size_t AHeader = 20, uint8_t ATtl = 64,
+                          TIpv4Address AFrom = kTarget) {
+    auto bytes = IpHeader(AHeader, 1, ATtl, AFrom);
     std::vector<uint8_t> icmp(kEchoRequestLength, 0x45);
     icmp[0] = AType;
     icmp[1] = 0;
@@ -44,24 +52,34 @@ std::vector<uint8_t> Echo(uint8_t AType, uint16_t AId, uint16_t ASeq, size_t AHe
     return bytes;
 }
 
-// An ICMP error of AType from 192.0.2.7 quoting a request with the given fields.
-std::vector<uint8_t> ErrorQuoting(uint8_t AType, uint8_t AQuotedType, uint16_t AId, uint16_t ASeq,
-                                  size_t AQuotedHeader = 20, uint8_t AQuotedProtocol = 1) {
-    auto bytes = IpHeader(20, 1, 250, {192, 0, 2, 7});
+// The request an ICMP error quotes: ours unless a field says otherwise.
+struct TQuote {
+    uint8_t Type = 8;
+    uint16_t Id = kOurId;
+    uint16_t Seq = kOurSeq;
+    size_t Header = 20;
+    uint8_t Protocol = 1;
+    TIpv4Address From = kSelf;
+    TIpv4Address To = kTarget;
+};
+
+// An ICMP error of AType from ASender quoting a request.
+std::vector<uint8_t> ErrorQuoting(uint8_t AType, const TQuote& AQuote = {}, TIpv4Address ASender = kRouter) {
+    auto bytes = IpHeader(20, 1, 250, ASender);
     std::vector<uint8_t> icmp(8, 0);
     icmp[0] = AType;
     bytes.insert(bytes.end(), icmp.begin(), icmp.end());
-    auto quoted = IpHeader(AQuotedHeader, AQuotedProtocol, 1, {10, 0, 0, 2});
+    auto quoted = IpHeader(AQuote.Header, AQuote.Protocol, 1, AQuote.From, AQuote.To);
     bytes.insert(bytes.end(), quoted.begin(), quoted.end());
     std::vector<uint8_t> request(8, 0);
-    request[0] = AQuotedType;
-    PutWord(request, 4, AId);
-    PutWord(request, 6, ASeq);
+    request[0] = AQuote.Type;
+    PutWord(request, 4, AQuote.Id);
+    PutWord(request, 6, AQuote.Seq);
     bytes.insert(bytes.end(), request.begin(), request.end());
     return bytes;
 }
 
-TDecodedReply Decode(const std::vector<uint8_t>& ABytes) { return DecodeDatagram(ABytes, kOurId, kOurSeq); }
+TDecodedReply Decode(const std::vector<uint8_t>& ABytes) { return DecodeDatagram(ABytes, kOurId, kOurSeq, kTarget); }
 
 }  // namespace
 
@@ -109,29 +127,30 @@ TEST(DecodeDatagram, ErrorsQuotingOurRequest) {
         TReplyKind kind;
     };
     const Case cases[] = {
-        {"time exceeded", ErrorQuoting(11, 8, kOurId, kOurSeq), TDecodeVerdict::Answer, TReplyKind::ReplyTtlExceeded},
-        {"unreachable", ErrorQuoting(3, 8, kOurId, kOurSeq), TDecodeVerdict::Answer, TReplyKind::ReplyUnreachable},
-        {"quoted header with options", ErrorQuoting(11, 8, kOurId, kOurSeq, 32), TDecodeVerdict::Answer,
+        {"time exceeded", ErrorQuoting(11), TDecodeVerdict::Answer, TReplyKind::ReplyTtlExceeded},
+        {"unreachable", ErrorQuoting(3), TDecodeVerdict::Answer, TReplyKind::ReplyUnreachable},
+        {"quoted header with options", ErrorQuoting(11, {.Header = 32}), TDecodeVerdict::Answer,
          TReplyKind::ReplyTtlExceeded},
-        {"parameter problem", ErrorQuoting(12, 8, kOurId, kOurSeq), TDecodeVerdict::UnexpectedType,
-         TReplyKind::ReplyError},
+        {"unreachable from the target itself", ErrorQuoting(3, {}, kTarget), TDecodeVerdict::Answer,
+         TReplyKind::ReplyUnreachable},
+        {"parameter problem", ErrorQuoting(12), TDecodeVerdict::UnexpectedType, TReplyKind::ReplyError},
+        {"source quench", ErrorQuoting(4), TDecodeVerdict::UnexpectedType, TReplyKind::ReplyError},
     };
     for (const Case& c : cases) {
         const TDecodedReply decoded = Decode(c.datagram);
         EXPECT_EQ(decoded.Verdict, c.verdict) << c.name;
         EXPECT_EQ(decoded.Kind, c.kind) << c.name;
-        if (c.verdict != TDecodeVerdict::Answer) continue;
         EXPECT_EQ(decoded.IcmpType, c.datagram[20]) << c.name;
+        if (c.verdict != TDecodeVerdict::Answer) continue;
         EXPECT_EQ(decoded.Sequence, kOurSeq) << c.name;
         EXPECT_EQ(decoded.Ttl, 250) << c.name;
-        EXPECT_EQ(decoded.Source[0], 192) << c.name;
-        EXPECT_EQ(decoded.Source[3], 7) << c.name;
+        EXPECT_TRUE(std::equal(c.datagram.begin() + 12, c.datagram.begin() + 16, decoded.Source)) << c.name;
     }
 }
 
 TEST(DecodeDatagram, SkipsWhatIsNotAboutOurRequest) {
     const auto reply = Echo(0, kOurId, kOurSeq);
-    auto truncatedQuote = ErrorQuoting(11, 8, kOurId, kOurSeq);
+    auto truncatedQuote = ErrorQuoting(11);
     truncatedQuote.resize(truncatedQuote.size() - 1);  // quoted sequence not all there
     auto notIpv4 = Echo(0, kOurId, kOurSeq);
     notIpv4[0] = 0x65;
@@ -144,13 +163,23 @@ TEST(DecodeDatagram, SkipsWhatIsNotAboutOurRequest) {
     const Case cases[] = {
         {"other identifier", Echo(0, kOurId + 1, kOurSeq)},
         {"other sequence", Echo(0, kOurId, kOurSeq + 1)},
+        {"our identifier and sequence from another address", Echo(0, kOurId, kOurSeq, 20, 64, kForger)},
+        {"our identifier and sequence from ourselves", Echo(0, kOurId, kOurSeq, 20, 64, kSelf)},
         {"our own echo request", Echo(8, kOurId, kOurSeq)},
-        {"redirect quoting us", ErrorQuoting(5, 8, kOurId, kOurSeq)},
-        {"time exceeded quoting another identifier", ErrorQuoting(11, 8, kOurId + 1, kOurSeq)},
-        {"time exceeded quoting another sequence", ErrorQuoting(11, 8, kOurId, kOurSeq - 1)},
-        {"time exceeded quoting a reply", ErrorQuoting(11, 0, kOurId, kOurSeq)},
-        {"unreachable quoting UDP", ErrorQuoting(3, 8, kOurId, kOurSeq, 20, 17)},
-        {"parameter problem quoting others", ErrorQuoting(12, 8, kOurId + 7, kOurSeq)},
+        {"echo request from the target", Echo(8, kOurId, kOurSeq, 20, 64, kTarget)},
+        {"redirect quoting us", ErrorQuoting(5)},
+        {"time exceeded quoting another identifier", ErrorQuoting(11, {.Id = kOurId + 1})},
+        {"time exceeded quoting another sequence", ErrorQuoting(11, {.Seq = kOurSeq - 1})},
+        {"time exceeded quoting a reply", ErrorQuoting(11, {.Type = 0})},
+        {"unreachable quoting UDP", ErrorQuoting(3, {.Protocol = 17})},
+        {"unreachable quoting our request to another address", ErrorQuoting(3, {.To = kForger})},
+        {"time exceeded quoting our request to another address", ErrorQuoting(11, {.To = kRouter}, kForger)},
+        {"parameter problem quoting others", ErrorQuoting(12, {.Id = kOurId + 7})},
+        {"parameter problem quoting our request to another address", ErrorQuoting(12, {.To = kForger})},
+        {"source quench quoting our request to another address", ErrorQuoting(4, {.To = kForger})},
+        {"source quench quoting others", ErrorQuoting(4, {.Seq = kOurSeq + 1})},
+        {"our own host's unreachable", ErrorQuoting(3, {}, kSelf)},
+        {"our own host's parameter problem", ErrorQuoting(12, {}, kSelf)},
         {"timestamp request", Echo(13, kOurId, kOurSeq)},
         {"truncated quote", truncatedQuote},
         {"runt of 27 bytes", std::vector<uint8_t>(reply.begin(), reply.begin() + 27)},
@@ -166,9 +195,10 @@ TEST(DecodeDatagram, SkipsWhatIsNotAboutOurRequest) {
 TEST(DecodeDatagram, ReadsNothingBeyondTheByteCount) {
     // The whole quoted request lies in the area, but the count stops before it:
     // the decoder must judge only the bytes received.
-    auto full = ErrorQuoting(11, 8, kOurId, kOurSeq);
+    auto full = ErrorQuoting(11);
     for (size_t cut = 0; cut < full.size(); ++cut) {
-        const TDecodedReply decoded = DecodeDatagram(std::span<const uint8_t>(full).first(cut), kOurId, kOurSeq);
+        const TDecodedReply decoded =
+            DecodeDatagram(std::span<const uint8_t>(full).first(cut), kOurId, kOurSeq, kTarget);
         EXPECT_EQ(decoded.Verdict, TDecodeVerdict::Skip) << cut;
     }
     EXPECT_EQ(Decode(full).Verdict, TDecodeVerdict::Answer);

@@ -13,8 +13,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <variant>
+#include <vector>
 
 #include "GuardedHandler.h"
 #include "ModalDriver.h"
@@ -38,6 +41,28 @@ QStringList Items(const QListWidget* AList) {
 
 const QString kEnd = QStringLiteral("===================== END =====================");
 const QRegularExpression kLoopbackReply(QStringLiteral("^Reply from 127\\.0\\.0\\.1: bytes=72 time(<1|=\\d+)ms TTL=64$"));
+
+// True when ALine is the kernel's echo reply line from 127.0.0.<AHost>.
+bool IsReplyFrom(const QString& ALine, int AHost) {
+    const QRegularExpression reply(
+        QStringLiteral("^Reply from 127\\.0\\.0\\.%1: bytes=72 time(<1|=\\d+)ms TTL=64$").arg(AHost));
+    return reply.match(ALine).hasMatch();
+}
+
+QString PingingLine(int AHost) { return QStringLiteral("Pinging \"127.0.0.%1\"...").arg(AHost); }
+
+// Compares log lines with a pattern in which a number N stands for a reply
+// line from 127.0.0.N and a text for itself.
+void ExpectLog(const QStringList& ALines, const std::vector<std::variant<int, QString>>& APattern) {
+    ASSERT_EQ(ALines.size(), static_cast<qsizetype>(APattern.size())) << ALines.join('\n').toStdString();
+    for (size_t i = 0; i < APattern.size(); ++i) {
+        const QString& line = ALines[static_cast<qsizetype>(i)];
+        if (const int* host = std::get_if<int>(&APattern[i]))
+            EXPECT_TRUE(IsReplyFrom(line, *host)) << i << ": " << line.toStdString();
+        else
+            EXPECT_EQ(line, std::get<QString>(APattern[i])) << i;
+    }
+}
 
 // Every window test works in a folder of its own, so that no list file leaks in.
 class Window : public ::testing::Test {
@@ -313,4 +338,94 @@ TEST_F(Window, EscapingExceptionsReachAMessageBox) {
     ASSERT_EQ(driver.Seen.size(), 2);
     EXPECT_EQ(driver.Seen[0], "Quorvane|boom from a handler");
     EXPECT_EQ(driver.Seen[1], "Quorvane|boom from an event");
+}
+
+TEST_F(Window, TabLeavesTheLog) {
+    TForm1 form;
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.Memo1->setPlainText(QStringLiteral("note"));
+    form.Memo1->setFocus();
+    ASSERT_TRUE(form.Memo1->hasFocus());
+    // Through the window system's key path, as a user's key press comes.
+    QTest::keyClick(form.windowHandle(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form.btnPingAll) << "Tab moves on along the tab order";
+    EXPECT_EQ(form.Memo1->toPlainText(), "note") << "no tab character typed";
+    QTest::keyClick(form.windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form.Memo1);
+}
+
+// Commands run from the pump of another command: each one pings the hosts it
+// announced.
+class WindowNesting : public Window {
+protected:
+    void SetUp() override {
+        if (!RawSocketUnavailable().empty()) GTEST_SKIP() << "SKIPPED: " << RawSocketUnavailable();
+        net = std::make_unique<TPrivateNetwork>();
+        if (!net->Failure().empty()) GTEST_SKIP() << "SKIPPED: " << net->Failure();
+    }
+    std::unique_ptr<TPrivateNetwork> net;
+    TForm1 form;
+};
+
+TEST_F(WindowNesting, PingAllInsidePingsPump) {
+    form.AppendHostEntries({"two : 127.0.0.2", "three : 127.0.0.3"});
+    QTimer::singleShot(0, form.PingAll1, &QAction::trigger);
+    form.btnPing->click();
+    ExpectLog(LogLines(form), {PingingLine(1), 1,                                  //
+                               PingingLine(2), 2, kEnd, PingingLine(3), 3, kEnd,  // the nested Ping All
+                               1, 1, kEnd});
+    EXPECT_EQ(Items(form.ListBoxStatus), (QStringList{"On", "On"}));
+    EXPECT_EQ(form.IdIcmpClient1->Host, "127.0.0.1");
+}
+
+TEST_F(WindowNesting, PingInsidePingAllsPump) {
+    form.AppendHostEntries({"two : 127.0.0.2", "three : 127.0.0.3"});
+    QTimer::singleShot(0, form.btnPing, &QPushButton::click);
+    form.PingAll1->trigger();
+    ExpectLog(LogLines(form), {PingingLine(2), 2,                     //
+                               PingingLine(1), 1, 1, 1, kEnd,         // the nested Ping
+                               kEnd, PingingLine(3), 3, kEnd});
+    EXPECT_EQ(Items(form.ListBoxStatus), (QStringList{"On", "On"}));
+}
+
+TEST_F(WindowNesting, DeleteDuringPingAllShiftsTheRows) {
+    form.AppendHostEntries({"one : 127.0.0.1", "two : 127.0.0.2", "three : 127.0.0.3"});
+    QTimer::singleShot(0, &form, [this] {
+        form.ListBoxAlias_IP->setCurrentRow(0);
+        form.btnDelete->click();
+    });
+    form.PingAll1->trigger();
+    // The second entry moved up into the row already done: the run skips it.
+    ExpectLog(LogLines(form), {PingingLine(1), 1, kEnd, PingingLine(3), 3, kEnd});
+    EXPECT_EQ(Items(form.ListBoxAlias_IP), (QStringList{"two : 127.0.0.2", "three : 127.0.0.3"}));
+    EXPECT_EQ(Items(form.ListBoxStatus), (QStringList{"On", "On"}));
+}
+
+TEST_F(WindowNesting, ExceptionBoxDuringPingAllShowsTheLogSoFar) {
+    form.AppendHostEntries({"one : 127.0.0.1", "two : 127.0.0.2", "three : 127.0.0.3"});
+    // A command that throws, run from the pump that follows the second exchange.
+    TThrowingWindow thrower;
+    QPushButton button;
+    QObject::connect(&button, &QPushButton::clicked, &button,
+                     GuardedHandler(&thrower, &TThrowingWindow::Fail, &button));
+    const int secondDone = form.IdIcmpClient1->SequenceCounter() + 2;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &button, [&] {
+        if (form.IdIcmpClient1->SequenceCounter() != secondDone) return;
+        watch.stop();
+        button.click();
+    });
+    watch.start(0);
+    QStringList logAtTheBox;
+    TModalDriver driver({[&](QWidget* ABox) {
+        logAtTheBox = LogLines(form);
+        TModalDriver::CloseMessageBox()(ABox);
+    }});
+    form.PingAll1->trigger();
+    ASSERT_EQ(driver.Seen, (QStringList{"Quorvane|boom from a handler"}));
+    ExpectLog(logAtTheBox, {PingingLine(1), 1, kEnd, PingingLine(2), 2});
+    ExpectLog(LogLines(form), {PingingLine(1), 1, kEnd, PingingLine(2), 2, kEnd, PingingLine(3), 3, kEnd});
+    EXPECT_EQ(Items(form.ListBoxStatus), (QStringList{"On", "On", "On"}));
 }

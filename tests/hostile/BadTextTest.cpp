@@ -52,8 +52,15 @@ const std::vector<THostText>& HostTexts() {
     return texts;
 }
 
+// A log line shows at most its first 4096 bytes, then "…".
+QString AsLogLine(const std::string& ALine) {
+    constexpr size_t kShown = 4096;
+    if (ALine.size() <= kShown) return AsLogShowsIt(ALine);
+    return AsLogShowsIt(ALine.substr(0, kShown)) + QChar(0x2026);
+}
+
 QString PingLog(const std::string& AHost, int ATimeOuts) {
-    QString log = AsLogShowsIt("Pinging \"" + AHost + "\"...") + QLatin1Char('\n');
+    QString log = AsLogLine("Pinging \"" + AHost + "\"...") + QLatin1Char('\n');
     for (int i = 0; i < ATimeOuts; ++i) log += QStringLiteral("Request timed out.\n");
     return log + kLogEnd + QLatin1Char('\n');
 }
@@ -123,4 +130,20 @@ TEST_F(HostileWindow, HostileTextLoadedFromTheListFile) {
     EXPECT_EQ(LogText(form), expected);
     EXPECT_EQ(StatusItems(form), QStringList(static_cast<qsizetype>(entries.size()), QStringLiteral("Off")));
     EXPECT_EQ(LoopbackPacketsSent(), sentBefore) << "something was sent";
+}
+
+TEST_F(HostileWindow, TwentyMegabyteEntryIsPingedAndLoggedCut) {
+    TPrivateNetwork net;
+    REQUIRE_PRIVATE_NETWORK(net);
+    // No ":": Ping All pings the whole entry but its first and last byte.
+    const std::string entry(20u << 20, 'a');
+    TForm1 form;
+    form.show();
+    form.AppendHostEntries({entry, "after : no-such-host.invalid"});
+    form.btnPingAll->click();
+    const QString cut = QStringLiteral("Pinging \"") + QString(4096 - 9, QLatin1Char('a')) + QChar(0x2026);
+    EXPECT_EQ(LogLines(form), (QStringList{cut, "Request timed out.", kLogEnd, "Pinging \"no-such-host.invalid\"...",
+                                           "Request timed out.", kLogEnd}));
+    EXPECT_EQ(StatusItems(form), (QStringList{"Off", "Off"}));
+    EXPECT_EQ(form.HostEntryAt(0), entry) << "the list keeps the whole entry";
 }

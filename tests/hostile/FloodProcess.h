@@ -1,7 +1,7 @@
 #pragma once
-// Test support: the ICMP flood sender (icmp_flooder) as a child process in
-// the calling thread's network namespace. Every wait is bounded; the
-// destructor kills a sender that is still running.
+// Test support: a sender of crafted ICMP traffic (icmp_flooder, icmp_forger)
+// as a child process in the calling thread's network namespace. Every wait is
+// bounded; the destructor kills a sender that is still running.
 #include <string>
 #include <sys/types.h>
 #include <vector>

@@ -46,6 +46,11 @@ TEST(RoutedExchange, SameOutcomesOnEitherSocket) {
         {"10.50.3.3", TReplyKind::ReplyUnreachable, 3, "10.50.1.2", 64},
         {"10.50.2.9", TReplyKind::ReplyTtlExceeded, 11, "10.50.1.2", 64},
         {"10.50.2.3", TReplyKind::ReplyTimedOut, 0, "0.0.0.0", 0},
+        // Forged answers from 10.50.2.66 come first; the true reply has TTL 99.
+        {"10.50.2.5", TReplyKind::ReplyEcho, 0, "10.50.2.5", 98},
+        // Our own host's "unreachable" for an address nobody has is no answer.
+        {"10.50.1.7", TReplyKind::ReplyTimedOut, 0, "0.0.0.0", 0},
+        {"10.50.1.7", TReplyKind::ReplyTimedOut, 0, "0.0.0.0", 0},
     };
     TIdIcmpClient client;
     std::vector<TReplyStatus> replies;

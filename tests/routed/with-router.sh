@@ -6,7 +6,12 @@
 #                                                                  10.50.2.3 (drops echoes)
 #
 # The router answers 10.50.3.3 with "unreachable" and sets TTL 1 on packets
-# forwarded to 10.50.2.9, so that it sends "time exceeded" for them.
+# forwarded to 10.50.2.9, so that it sends "time exceeded" for them. No
+# machine has 10.50.1.7: the client's own stack reports it unreachable after
+# 100 ms. When QUORVANE_ICMP_FORGER names the forger, it runs as root in the
+# host namespace and answers every request to 10.50.2.5 with forged answers
+# from 10.50.2.66 before the true reply (TTL 99); the kernel's own replies
+# from 10.50.2.5 are dropped.
 #
 # usage: with-router.sh MODE PROGRAM [ARGS...]
 #   root                  run PROGRAM as root (raw ICMP socket)
@@ -23,7 +28,8 @@ if [ "${1:-}" = "--inside" ]; then
   shift
   router_pid=""
   host_pid=""
-  cleanup() { kill $router_pid $host_pid 2>/dev/null || true; }
+  forger_pid=""
+  cleanup() { kill $router_pid $host_pid $forger_pid 2>/dev/null || true; }
   trap cleanup EXIT
   unshare --net sleep 300 & router_pid=$!
   unshare --net sleep 300 & host_pid=$!
@@ -37,6 +43,7 @@ if [ "${1:-}" = "--inside" ]; then
   ip addr add 10.50.1.1/24 dev c0
   ip link set c0 up
   ip route add 10.50.0.0/16 via 10.50.1.2
+  sysctl -qw net.ipv4.neigh.c0.mcast_solicit=1 net.ipv4.neigh.c0.retrans_time_ms=100
 
   in_router ip link set lo up
   in_router ip addr add 10.50.1.2/24 dev r0
@@ -59,6 +66,7 @@ NFT
   in_host ip link set lo up
   in_host ip addr add 10.50.2.2/24 dev h0
   in_host ip addr add 10.50.2.3/24 dev h0
+  in_host ip addr add 10.50.2.5/24 dev h0
   in_host ip link set h0 up
   in_host ip route add default via 10.50.2.1
   in_host nft -f - <<'NFT'
@@ -67,8 +75,19 @@ table ip quorvane_test {
     type filter hook input priority 0; policy accept;
     ip daddr 10.50.2.3 icmp type echo-request drop
   }
+  chain output {
+    type filter hook output priority 0; policy accept;
+    ip saddr 10.50.2.5 ip ttl != 99 icmp type echo-reply drop
+  }
 }
 NFT
+  if [ -n "${QUORVANE_ICMP_FORGER:-}" ]; then
+    ready=$(mktemp)
+    in_host "$QUORVANE_ICMP_FORGER" 10.50.2.5 10.50.2.66 1000 280 >"$ready" 2>/dev/null & forger_pid=$!
+    for _ in $(seq 100); do grep -q S "$ready" && break; sleep 0.05; done
+    grep -q S "$ready" || { echo "the forger did not start" >&2; exit 1; }
+    rm -f "$ready"
+  fi
   # The address 10.50.2.9 has a neighbour entry so the router needs no
   # address resolution before it looks at the TTL.
   in_router ip neigh replace 10.50.2.9 lladdr 02:00:00:00:00:09 dev r1 nud permanent

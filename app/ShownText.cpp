@@ -1,0 +1,6 @@
+#include "ShownText.h"
+
+QString ShownText(QByteArrayView ABytes) {
+    if (ABytes.size() <= kShownTextLimit) return QString::fromUtf8(ABytes);
+    return QString::fromUtf8(ABytes.first(kShownTextLimit)) + QChar(0x2026);
+}
