@@ -10,8 +10,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/privileges.sh
 if [ "$(id -u)" -ne 0 ] && [ "${QUORVANE_REDUCED_RUN:-}" != 1 ]; then
+  how="run sudo ./scripts/test.sh"
+  command -v sudo >/dev/null 2>&1 || how="sudo is not installed: run ./scripts/test.sh as root"
   echo "test.sh: every test must run, and the tests need root (raw sockets, network namespaces, mounts):" \
-       "run sudo ./scripts/test.sh, or ./scripts/test.sh as root; QUORVANE_REDUCED_RUN=1 allows skips" >&2
+       "$how (QUORVANE_REDUCED_RUN=1 allows skips)" >&2
   exit 1
 fi
 hand_back_on_exit build build-sanitize
