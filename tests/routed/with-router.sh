@@ -135,7 +135,10 @@ NFT
   exit "$status"
 fi
 
-if [ "$(id -u)" -ne 0 ]; then
+# Root of a user namespace of its own (an ordinary user's reduced run) may
+# neither load the router's nft rules nor give a file a capability that holds
+# outside it: only the initial namespace's root will do.
+if [ "$(id -u)" -ne 0 ] || ! grep -qE '^ *0 +0 +4294967295$' /proc/self/uid_map; then
   echo "SKIPPED: the routed network and the switch to an ordinary user need root"
   exit $skip
 fi
