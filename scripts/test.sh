@@ -34,4 +34,8 @@ if [ ${#failed[@]} -gt 0 ]; then
   printf 'FAILED: %s\n' "${failed[@]}"
   exit 1
 fi
-echo "Passed: plain and sanitizer builds, every test run"
+if [ "${QUORVANE_REDUCED_RUN:-}" = 1 ]; then
+  echo "Passed: plain and sanitizer builds, in a reduced run (what it skipped is listed above)"
+else
+  echo "Passed: plain and sanitizer builds, every test run"
+fi
