@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +24,7 @@
 #include "ReplyLine.h"
 #include "RepaintThrottle.h"
 #include "ShownText.h"
+#include "WindowColours.h"
 #include "WindowProcScrollBar.h"
 
 int TimeoutCount = 0;
@@ -81,10 +83,11 @@ QPushButton* MakeButton(QWidget* AParent, const char* ACaption, QRect AGeometry)
     auto* button = new QPushButton(QString::fromLatin1(ACaption), AParent);
     button->setGeometry(AGeometry);
     button->setFont(MakeFont("Times New Roman", 16, true));
+    button->setAutoDefault(true);  // Return on the focused button presses it, as Space does
     return button;
 }
 
-QListWidget* MakeListBox(QWidget* AParent, QRect AGeometry, const QColor& AColour) {
+QListWidget* MakeListBox(QWidget* AParent, QRect AGeometry) {
     auto* list = new QListWidget(AParent);
     list->setGeometry(AGeometry);
     list->setFont(MakeFont("Times New Roman", 16, false));
@@ -93,9 +96,6 @@ QListWidget* MakeListBox(QWidget* AParent, QRect AGeometry, const QColor& AColou
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette palette = list->palette();
-    palette.setColor(QPalette::Base, AColour);
-    list->setPalette(palette);
     return list;
 }
 
@@ -138,29 +138,15 @@ void TForm1::BuildControls() {
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setBackgroundRole(QPalette::ToolTipBase);
     Memo1->setTabChangesFocus(true);
-    {
-        QPalette palette = Memo1->palette();
-        palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
-        palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
-        Memo1->setPalette(palette);
-    }
 
     btnPingAll = MakeButton(client, "Ping All", {312, 177, 100, 33});
     IdIcmpClient1 = FIcmpClient.get();
-    ListBoxAlias_IP = MakeListBox(client, {24, 40, 208, 233}, QColor(192, 220, 192));
+    ListBoxAlias_IP = MakeListBox(client, {24, 40, 208, 233});
     btnAdd = MakeButton(client, "Add", {312, 111, 100, 33});
     btnExit = MakeButton(client, "Exit", {312, 243, 100, 33});
     btnDelete = MakeButton(client, "Delete", {312, 144, 100, 33});
     btnSave = MakeButton(client, "Save list", {312, 210, 100, 33});
-
-    // The caption-gradient colour has no palette role: a light tint of the
-    // highlight colour stands in for it.
-    const QPalette base = palette();
-    QColor gradient = base.color(QPalette::Highlight);
-    const QColor paper = base.color(QPalette::Base);
-    gradient.setRgb((gradient.red() + 2 * paper.red()) / 3, (gradient.green() + 2 * paper.green()) / 3,
-                    (gradient.blue() + 2 * paper.blue()) / 3);
-    ListBoxStatus = MakeListBox(client, {232, 40, 57, 233}, gradient);
+    ListBoxStatus = MakeListBox(client, {232, 40, 57, 233});
     ListBoxStatus->setFocusPolicy(Qt::StrongFocus);
 
     Label1 = new QLabel(QStringLiteral("Alias & IP/Domain Name"), client);
@@ -177,7 +163,52 @@ void TForm1::BuildControls() {
     Edit1->setGeometry(8, 16, 97, 21);
     btnPing = MakeButton(GroupBox1, "Ping", {8, 40, 97, 25});
 
+    ApplyColours();
+    NameForAssistiveTools();
     move(322, 109);
+}
+
+void TForm1::ApplyColours() {
+    // The layout fixes the host list's paper, so the ink on it is fixed too.
+    // The status column and the log take system colours: paper and ink both
+    // come from the palette, whatever the desktop's theme.
+    const QPalette desktop = palette();
+    QPalette hosts = ListBoxAlias_IP->palette();
+    hosts.setColor(QPalette::Base, kHostListPaper);
+    hosts.setColor(QPalette::Text, kHostListInk);
+    ListBoxAlias_IP->setPalette(hosts);
+
+    QPalette status = ListBoxStatus->palette();
+    status.setColor(QPalette::Base, CaptionGradientColour(desktop));
+    status.setColor(QPalette::Text, desktop.color(QPalette::Text));
+    ListBoxStatus->setPalette(status);
+
+    QPalette log = Memo1->palette();
+    log.setColor(QPalette::Base, desktop.color(QPalette::ToolTipBase));
+    log.setColor(QPalette::Text, desktop.color(QPalette::ToolTipText));
+    Memo1->setPalette(log);
+}
+
+void TForm1::changeEvent(QEvent* AEvent) {
+    // A theme switched while the window is open: the colours taken from the
+    // palette follow it.
+    if (AEvent->type() == QEvent::PaletteChange) ApplyColours();
+    QMainWindow::changeEvent(AEvent);
+}
+
+void TForm1::NameForAssistiveTools() {
+    // What a screen reader announces for the controls whose purpose their
+    // contents do not say: the heading above them where the layout has one.
+    ListBoxAlias_IP->setAccessibleName(Label1->text());
+    ListBoxAlias_IP->setAccessibleDescription(QStringLiteral("The hosts to ping, one per row: alias and address"));
+    ListBoxStatus->setAccessibleName(Label2->text());
+    ListBoxStatus->setAccessibleDescription(
+        QStringLiteral("On or Off for the host in the same row of the host list, from the last Ping All"));
+    Edit1->setAccessibleName(QStringLiteral("Address to ping"));
+    Edit1->setAccessibleDescription(
+        QStringLiteral("The IPv4 address or host name that Ping sends three echo requests to"));
+    Memo1->setAccessibleName(QStringLiteral("Log"));
+    Memo1->setAccessibleDescription(QStringLiteral("One line per echo request: each reply or time-out"));
 }
 
 void TForm1::BuildMenu() {
@@ -192,6 +223,9 @@ void TForm1::BuildMenu() {
     PingAll1 = Function1->addAction(QStringLiteral("Ping All"));
     Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
     About1 = Help1->addAction(QStringLiteral("About"));
+    // The one command without a button: the keyboard reaches it by the
+    // usual help key.
+    About1->setShortcut(QKeySequence::HelpContents);
 }
 
 void TForm1::SetTabOrder() {

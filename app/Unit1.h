@@ -85,9 +85,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
+    void changeEvent(QEvent* AEvent) override;
 
 private:
     void BuildControls();
+    void ApplyColours();
+    void NameForAssistiveTools();
     void BuildMenu();
     void SetTabOrder();
     void ConnectHandlers();

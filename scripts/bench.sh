@@ -5,14 +5,15 @@
 # of figures measured in the same run; the RESULT lines are repeated at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/privileges.sh
+hand_back_on_exit build-bench
 ./scripts/install-deps.sh
 
-sudo_cmd=()
-[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
 if ! command -v fping >/dev/null 2>&1; then
+  require_root "installing fping"
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update
-  "${sudo_cmd[@]}" apt-get install -y --no-install-recommends fping
+  "${root_cmd[@]}" apt-get update
+  "${root_cmd[@]}" apt-get install -y --no-install-recommends fping
 fi
 
 benchmarks=(bench_echo_exchange bench_ping_all bench_large_list bench_long_log bench_timeout)
@@ -25,7 +26,7 @@ export QT_LOGGING_RULES="qt.qpa.*=false"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 
 results=$(mktemp)
-trap 'rm -f "$results"' EXIT
+trap 'rm -f "$results"; hand_back build-bench' EXIT
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 echo "Machine: ${cpu}, $(nproc) cores, Linux $(uname -r)"
 echo "Command: scripts/bench.sh ($(git rev-parse --short HEAD 2>/dev/null || echo 'no git'))"

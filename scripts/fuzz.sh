@@ -10,6 +10,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 case "$seconds" in '' | *[!0-9]*) echo "usage: $0 [seconds-per-target]" >&2; exit 2 ;; esac
 
+. scripts/privileges.sh
+hand_back_on_exit build-fuzz
 ./scripts/install-deps.sh
 # The fuzzer runtime comes with clang's runtime libraries; fuzzing is not part
 # of the test command, so it is installed here and not in install-deps.sh.
@@ -19,11 +21,10 @@ for p in "${fuzz_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  require_root "installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update
-  "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  "${root_cmd[@]}" apt-get update
+  "${root_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
 build=build-fuzz

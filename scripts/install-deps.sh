@@ -2,6 +2,8 @@
 # Installs what building, running and testing Quorvane needs on Debian 12.
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/privileges.sh
 
 packages=(
   build-essential cmake pkg-config
@@ -18,9 +20,7 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo_cmd=()
-# Runs as root, or through sudo for an ordinary user.
-[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+require_root "installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update
-"${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+"${root_cmd[@]}" apt-get update
+"${root_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

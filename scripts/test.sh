@@ -1,20 +1,41 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in a plain build
-# and once under AddressSanitizer and UndefinedBehaviorSanitizer. All tests run
-# in a private network namespace (see netns-run.sh).
+# (build/) and once under AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-sanitize/), all in a private network namespace (see netns-run.sh).
+# Both suites run to their end before the verdict, so that a failure in one
+# does not hide one in the other. A skipped test fails the run: every test
+# must run, which needs root. QUORVANE_REDUCED_RUN=1 asks for a run with fewer
+# rights (as an ordinary user), in which tests that lack a right may skip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/privileges.sh
+if [ "$(id -u)" -ne 0 ] && [ "${QUORVANE_REDUCED_RUN:-}" != 1 ]; then
+  how="run sudo ./scripts/test.sh"
+  command -v sudo >/dev/null 2>&1 || how="sudo is not installed: run ./scripts/test.sh as root"
+  echo "test.sh: every test must run, and the tests need root (raw sockets, network namespaces, mounts):" \
+       "$how (QUORVANE_REDUCED_RUN=1 allows skips)" >&2
+  exit 1
+fi
+hand_back_on_exit build build-sanitize
 ./scripts/install-deps.sh
-
-jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON -DQUORVANE_BUILD_BENCH=OFF
-cmake --build build-sanitize -j "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-./scripts/netns-run.sh ctest --test-dir build --output-on-failure
-./scripts/netns-run.sh ctest --test-dir build-sanitize --output-on-failure
+
+failed=()
+./scripts/test-suite.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo || failed+=("plain (build/)")
+./scripts/test-suite.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON -DQUORVANE_BUILD_BENCH=OFF \
+  || failed+=("sanitizer (build-sanitize/)")
+
+echo
+if [ ${#failed[@]} -gt 0 ]; then
+  printf 'FAILED: %s\n' "${failed[@]}"
+  exit 1
+fi
+if [ "${QUORVANE_REDUCED_RUN:-}" = 1 ]; then
+  echo "Passed: plain and sanitizer builds, in a reduced run (what it skipped is listed above)"
+else
+  echo "Passed: plain and sanitizer builds, every test run"
+fi

@@ -26,14 +26,46 @@ if [ "${1:-}" = "--inside" ]; then
   shift
   mode=$1
   shift
-  router_pid=""
-  host_pid=""
-  forger_pid=""
-  cleanup() { kill $router_pid $host_pid $forger_pid 2>/dev/null || true; }
+  children=()
+  copy_dir=""
+  # The router's and the host's namespaces, with their links and nft tables,
+  # go with their helper processes; the client's goes with this script and
+  # the program it runs.
+  cleanup() {
+    if [ ${#children[@]} -gt 0 ]; then
+      kill "${children[@]}" 2>/dev/null || true
+      wait "${children[@]}" 2>/dev/null || true
+    fi
+    if [ -n "$copy_dir" ]; then rm -rf "$copy_dir"; fi
+  }
   trap cleanup EXIT
-  unshare --net sleep 300 & router_pid=$!
-  unshare --net sleep 300 & host_pid=$!
-  sleep 0.2
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  trap 'exit 129' HUP
+
+  own_netns=$(readlink "/proc/$$/ns/net")
+  # Starts a helper that holds a network namespace of its own and stores its
+  # pid in the variable named $1 once the helper is in it: links moved there
+  # before then would stay here. The helper dies with this script, however it
+  # ends.
+  start_netns_helper() {
+    setpriv --pdeathsig KILL -- unshare --net -- sleep 300 &
+    local pid=$! waited=0 netns
+    children+=("$pid")
+    while :; do
+      netns=$(readlink "/proc/$pid/ns/net" 2>/dev/null) || netns=""
+      if [ -n "$netns" ] && [ "$netns" != "$own_netns" ]; then break; fi
+      if ! kill -0 "$pid" 2>/dev/null || [ "$waited" -ge 500 ]; then
+        echo "with-router.sh: a helper did not get a network namespace of its own" >&2
+        exit 1
+      fi
+      sleep 0.01
+      waited=$((waited + 1))
+    done
+    printf -v "$1" '%s' "$pid"
+  }
+  start_netns_helper router_pid
+  start_netns_helper host_pid
   in_router() { nsenter -t "$router_pid" -n "$@"; }
   in_host() { nsenter -t "$host_pid" -n "$@"; }
 
@@ -83,44 +115,54 @@ table ip quorvane_test {
 NFT
   if [ -n "${QUORVANE_ICMP_FORGER:-}" ]; then
     ready=$(mktemp)
-    in_host "$QUORVANE_ICMP_FORGER" 10.50.2.5 10.50.2.66 1000 280 >"$ready" 2>/dev/null & forger_pid=$!
+    in_host "$QUORVANE_ICMP_FORGER" 10.50.2.5 10.50.2.66 1000 280 >"$ready" 2>/dev/null &
+    children+=("$!")
     for _ in $(seq 100); do grep -q S "$ready" && break; sleep 0.05; done
-    grep -q S "$ready" || { echo "the forger did not start" >&2; exit 1; }
+    started=$(cat "$ready")
     rm -f "$ready"
+    [[ $started == *S* ]] || { echo "the forger did not start" >&2; exit 1; }
   fi
   # The address 10.50.2.9 has a neighbour entry so the router needs no
   # address resolution before it looks at the TTL.
   in_router ip neigh replace 10.50.2.9 lladdr 02:00:00:00:00:09 dev r1 nud permanent
 
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all --)
   case "$mode" in
     root)
-      "$@" ;;
+      as_user=() ;;
     user)
-      sysctl -qw net.ipv4.ping_group_range="0 2147483647"
-      setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all -- "$@" ;;
+      sysctl -qw net.ipv4.ping_group_range="0 2147483647" ;;
     user-with-capability)
       sysctl -qw net.ipv4.ping_group_range="1 0"
       copy_dir=$(mktemp -d)
-      trap 'cleanup; rm -rf "$copy_dir"' EXIT
       program="$copy_dir/$(basename "$1")"
       cp "$1" "$program"
       shift
+      set -- "$program" "$@"
       chmod 755 "$copy_dir" "$program"
-      setcap cap_net_raw+ep "$program"
-      setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all -- "$program" "$@" ;;
+      setcap cap_net_raw+ep "$program" ;;
     user-without-ping)
-      sysctl -qw net.ipv4.ping_group_range="1 0"
-      setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all -- "$@" ;;
+      sysctl -qw net.ipv4.ping_group_range="1 0" ;;
     *) echo "unknown mode $mode" >&2; exit 2 ;;
   esac
-  exit $?
+  # In the background, so that a signal ends this script at once and the
+  # cleanup stops the program before the network goes.
+  "${as_user[@]}" "$@" &
+  program_pid=$!
+  children=("$program_pid" "${children[@]}")
+  status=0
+  wait "$program_pid" || status=$?
+  exit "$status"
 fi
 
-if [ "$(id -u)" -ne 0 ]; then
+# Root of a user namespace of its own (an ordinary user's reduced run) may
+# neither load the router's nft rules nor give a file a capability that holds
+# outside it: only the initial namespace's root will do.
+if [ "$(id -u)" -ne 0 ] || ! grep -qE '^ *0 +0 +4294967295$' /proc/self/uid_map; then
   echo "SKIPPED: the routed network and the switch to an ordinary user need root"
   exit $skip
 fi
-for tool in nft nsenter setpriv setcap ip; do
+for tool in nft nsenter setpriv setcap ip unshare; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit $skip; }
 done
 exec unshare --net -- "$0" --inside "$@"

@@ -12,7 +12,9 @@
 #include <QScreen>
 #include <QTest>
 #include <cstdlib>
+#include <optional>
 
+#include "DesktopPalette.h"
 #include "TempFolder.h"
 #include "Unit1.h"
 
@@ -34,11 +36,25 @@ bool HasInk(const QImage& AImage, QRect ABand, QColor ABackground) {
     return false;
 }
 
+struct TShot {
+    const char* Name;
+    const char* OutputVariable;  // where to save the capture
+    const char* DefaultOutput;
+    bool Dark;
+};
+
+void PrintTo(const TShot& AShot, std::ostream* AOut) { *AOut << AShot.Name; }
+
+class Screenshot : public ::testing::TestWithParam<TShot> {};
+
 }  // namespace
 
-TEST(Screenshot, WindowWithASavedList) {
+TEST_P(Screenshot, WindowWithASavedList) {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "SKIPPED: needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    const TShot& param = GetParam();
+    std::optional<TApplicationPalette> desktop;
+    if (param.Dark) desktop.emplace(DarkDesktopPalette());
     TTempFolder folder;
     TWorkingDirectory cwd(folder.Path());
     WriteBytes("PClist.txt", "router : 127.0.0.1\r\nnas : 127.0.0.2\r\nghost : no-such-host.invalid\r\n"
@@ -51,8 +67,8 @@ TEST(Screenshot, WindowWithASavedList) {
     QTest::qWait(200);
 
     const QImage shot = form.screen()->grabWindow(form.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    const char* out = std::getenv("QUORVANE_SCREENSHOT");
-    ASSERT_TRUE(shot.save(out ? out : "quorvane-window.png"));
+    const char* out = std::getenv(param.OutputVariable);
+    ASSERT_TRUE(shot.save(out ? out : param.DefaultOutput));
     const qreal scale = shot.width() / static_cast<qreal>(form.width());
     auto at = [&](QRect ARect) {
         return QRect((ARect.topLeft() * scale), ARect.size() * scale);
@@ -85,3 +101,8 @@ TEST(Screenshot, WindowWithASavedList) {
     EXPECT_GT(log.top(), hosts.bottom());
     EXPECT_TRUE(HasInk(shot, log.adjusted(2, 2, -2, -2), form.Memo1->palette().color(QPalette::Base)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Palettes, Screenshot,
+                         ::testing::Values(TShot{"light", "QUORVANE_SCREENSHOT", "quorvane-window.png", false},
+                                           TShot{"dark", "QUORVANE_SCREENSHOT_DARK", "quorvane-window-dark.png", true}),
+                         [](const ::testing::TestParamInfo<TShot>& AInfo) { return std::string(AInfo.param.Name); });
