@@ -2,8 +2,11 @@
 // two settings: the kernel of the namespace answers 127.0.0.1 (the answer is
 // queued before the client first looks for it), and a responder in user space
 // answers instead (the answer comes later, as on every real network, and the
-// client protects its wait with the answer filter). Exchanges alternate in
-// blocks so that client and floor see the same noise.
+// client protects its wait with the answer filter). Each setting is measured
+// with the client over its own raw socket, and with the client in a process
+// without rights (nobody, no ping sockets), which goes through the echo
+// helper. Exchanges alternate in blocks so that client and floor see the same
+// noise.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,11 +22,13 @@
 #include "NetworkGuard.h"
 #include "Samples.h"
 #include "ScopedSysctl.h"
+#include "UnprivilegedWorker.h"
 #include "UserSpaceResponder.h"
 
 namespace {
 
 constexpr double kGoalRatio = 1.3;
+constexpr double kGoalHelperRatio = 2.0;
 constexpr int kBlock = 500;
 // Late enough that the client's first look finds nothing, short enough that
 // the cost of what the client does around its wait stays visible.
@@ -54,6 +59,26 @@ TClientBlock InProcessClient(TIdIcmpClient& AClient) {
     };
 }
 
+// Exchanges of a client in the unprivileged child, which has no socket of
+// its own and goes through the echo helper.
+TWorkerResult HelperExchanges(int ACount) {
+    static TIdIcmpClient client;
+    client.Host = "127.0.0.1";
+    client.ReceiveTimeout = 1000;
+    TWorkerResult result;
+    result.Samples.reserve(static_cast<size_t>(ACount));
+    InProcessClient(client)(ACount, result.Samples, result.Failures);
+    return result;
+}
+
+TClientBlock HelperClient(TUnprivilegedWorker& AWorker) {
+    return [&AWorker](int ACount, std::vector<double>& ASamples, int& AFailures) {
+        const TWorkerResult result = AWorker.Run(0, ACount);
+        ASamples.insert(ASamples.end(), result.Samples.begin(), result.Samples.end());
+        AFailures += result.Failures;
+    };
+}
+
 TRun MeasureRun(const TClientBlock& AClient, int ACount, uint16_t& ASequence) {
     TRun run;
     run.Client.reserve(ACount);
@@ -77,9 +102,10 @@ std::string Percent(long APart, long AWhole) {
     return Fixed(AWhole > 0 ? 100.0 * static_cast<double>(APart) / static_cast<double>(AWhole) : 0, 1) + " %";
 }
 
-// Prints the table of one setting and its RESULT line.
-void MeasureSetting(const char* ATitle, const char* AResultName, const TClientBlock& AClient, int ACount, int ARuns,
-                    double AGoal) {
+// Prints the table of one setting and its RESULT line. The answer filters
+// are counted only for a client in this process.
+void MeasureSetting(const char* ATitle, const char* AResultName, const TClientBlock& AClient, bool AInProcess,
+                    int ACount, int ARuns, double AGoal) {
     uint16_t sequence = 1;
     MeasureRun(AClient, 1000, sequence);  // warm caches and the kernel's socket slabs
 
@@ -100,10 +126,10 @@ void MeasureSetting(const char* ATitle, const char* AResultName, const TClientBl
         attached += run.FiltersAttached;
         table.Row({std::to_string(r), Fixed(clientMedians.back(), 2), Fixed(clientP99s.back(), 2),
                    Fixed(floorMedians.back(), 2), Fixed(floorP99s.back(), 2), Fixed(ratios.back(), 3),
-                   Percent(run.FiltersAttached, ACount), std::to_string(run.Failures)});
+                   AInProcess ? Percent(run.FiltersAttached, ACount) : "-", std::to_string(run.Failures)});
     }
     table.Row({"median", Fixed(Median(clientMedians), 2), Fixed(Median(clientP99s), 2), Fixed(Median(floorMedians), 2),
-               Fixed(Median(floorP99s), 2), Fixed(Median(ratios), 3), Percent(attached, ACount * ARuns) + " (all)",
+               Fixed(Median(floorP99s), 2), Fixed(Median(ratios), 3), AInProcess ? Percent(attached, ACount * ARuns) + " (all)" : "-",
                std::to_string(failures)});
     table.Print();
     const double ratio = Median(ratios);
@@ -121,12 +147,23 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::atoi(argv[i + 1]);
     }
     if (SkipWithoutPrivateRawNetwork("Echo exchange")) return 0;
+    // No ping sockets for anyone in this namespace, so that the child has no
+    // way but the helper. Set before the child starts; it checks.
+    const TScopedSysctl noPingSockets("/proc/sys/net/ipv4/ping_group_range", "1 0");
+    TUnprivilegedWorker worker([](int, int ACount) { return HelperExchanges(ACount); });
+    const bool viaHelper = noPingSockets.Holds() && worker.Failure().empty();
+    if (!viaHelper)
+        std::printf("Echo exchange over the echo helper: SKIPPED: %s\n",
+                    noPingSockets.Holds() ? worker.Failure().c_str() : "cannot refuse ping sockets");
 
     TIdIcmpClient client;
     client.Host = "127.0.0.1";
     client.ReceiveTimeout = 1000;
-    MeasureSetting("Echo exchange with 127.0.0.1, answered by the kernel", "echo-exchange", InProcessClient(client),
+    MeasureSetting("Echo exchange with 127.0.0.1, answered by the kernel", "echo-exchange", InProcessClient(client), true,
                    count, runs, kGoalRatio);
+    if (viaHelper)
+        MeasureSetting("Echo exchange with 127.0.0.1 over the echo helper, answered by the kernel",
+                       "echo-exchange-helper", HelperClient(worker), false, count, runs, kGoalHelperRatio);
 
     const TScopedSysctl ignoreEchoes("/proc/sys/net/ipv4/icmp_echo_ignore_all", "1");
     const TUserSpaceResponder responder(kAnswerDelayUs);
@@ -137,6 +174,9 @@ int main(int argc, char** argv) {
     }
     const std::string title =
         "Echo exchange with 127.0.0.1, answered " + std::to_string(kAnswerDelayUs) + " us late by a responder in user space";
-    MeasureSetting(title.c_str(), "echo-exchange-late-answer", InProcessClient(client), count, runs, kGoalRatio);
+    MeasureSetting(title.c_str(), "echo-exchange-late-answer", InProcessClient(client), true, count, runs, kGoalRatio);
+    if (viaHelper)
+        MeasureSetting((title + ", over the echo helper").c_str(), "echo-exchange-helper-late-answer",
+                       HelperClient(worker), false, count, runs, kGoalHelperRatio);
     return 0;
 }
