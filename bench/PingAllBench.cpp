@@ -129,17 +129,17 @@ int main(int argc, char** argv) {
                 LoopbackText(hosts - 1).c_str(), runs);
     TTable table({"run", "window Ping All", "window over helper", "client alone", "floor loop", "fping -i 0",
                   "fping (default -i)", "window/floor", "window/fping -i 0", "helper/window", "helper/fping -i 0",
-                  "failures"});
+                  "failures", "helper failures"});
     std::vector<double> window, helper, client, floor, fpingFast, fpingDefault, floorRatios, fpingRatios,
         helperRatios, helperFpingRatios;
-    int failures = 0;
+    int failures = 0, helperFailures = 0;
     for (int r = 1; r <= runs; ++r) {
-        int runFailures = 0;
+        int runFailures = 0, runHelperFailures = 0;
         window.push_back(WindowRun(entries, runFailures));
         std::string overHelper = "-", helperRatio = "-", helperFpingRatio = "-";
         if (viaHelper) {
             const TWorkerResult result = worker.Run(0, hosts);
-            runFailures += result.Failures;
+            runHelperFailures += result.Failures;
             helper.push_back(result.Samples.empty() ? 0 : result.Samples.front());
             overHelper = Fixed(helper.back(), 1);
             helperRatios.push_back(helper.back() / window.back());
@@ -164,9 +164,10 @@ int main(int argc, char** argv) {
         }
         floorRatios.push_back(window.back() / floor.back());
         failures += runFailures;
+        helperFailures += runHelperFailures;
         table.Row({std::to_string(r), Fixed(window.back(), 1), overHelper, Fixed(client.back(), 1),
                    Fixed(floor.back(), 1), fast, slow, Fixed(floorRatios.back(), 2), fastRatio, helperRatio,
-                   helperFpingRatio, std::to_string(runFailures)});
+                   helperFpingRatio, std::to_string(runFailures), viaHelper ? std::to_string(runHelperFailures) : "-"});
     }
     const auto medianOrDash = [](const std::vector<double>& AValues, int ADigits) {
         return AValues.empty() ? std::string("-") : Fixed(Median(AValues), ADigits);
@@ -174,7 +175,8 @@ int main(int argc, char** argv) {
     table.Row({"median", Fixed(Median(window), 1), medianOrDash(helper, 1), Fixed(Median(client), 1),
                Fixed(Median(floor), 1), medianOrDash(fpingFast, 1), medianOrDash(fpingDefault, 1),
                Fixed(Median(floorRatios), 2), medianOrDash(fpingRatios, 3), medianOrDash(helperRatios, 2),
-               medianOrDash(helperFpingRatios, 3), std::to_string(failures)});
+               medianOrDash(helperFpingRatios, 3), std::to_string(failures),
+               viaHelper ? std::to_string(helperFailures) : "-"});
     table.Print();
     const double floorRatio = Median(floorRatios);
     std::printf("RESULT ping-all window/floor median ratio %.2f (goal <= %.0f): %s\n", floorRatio, kGoalFloorRatio,
@@ -187,10 +189,10 @@ int main(int argc, char** argv) {
     // Figures without a goal of their own: what the helper adds to the run.
     if (viaHelper) {
         std::printf("RESULT ping-all window over helper/window over raw sockets median ratio %.2f%s\n",
-                    Median(helperRatios), failures == 0 ? "" : " (with failures)");
+                    Median(helperRatios), helperFailures == 0 ? "" : " (with failures)");
         if (haveFping)
             std::printf("RESULT ping-all window over helper/fping -i 0 median ratio %.3f%s\n",
-                        Median(helperFpingRatios), failures == 0 ? "" : " (with failures)");
+                        Median(helperFpingRatios), helperFailures == 0 ? "" : " (with failures)");
     }
     return 0;
 }
