@@ -128,9 +128,9 @@ void MeasureSetting(const char* ATitle, const char* AResultName, const TClientBl
                    Fixed(floorMedians.back(), 2), Fixed(floorP99s.back(), 2), Fixed(ratios.back(), 3),
                    AInProcess ? Percent(run.FiltersAttached, ACount) : "-", std::to_string(run.Failures)});
     }
+    const std::string allAttached = AInProcess ? Percent(attached, ACount * ARuns) + " (all)" : "-";
     table.Row({"median", Fixed(Median(clientMedians), 2), Fixed(Median(clientP99s), 2), Fixed(Median(floorMedians), 2),
-               Fixed(Median(floorP99s), 2), Fixed(Median(ratios), 3), AInProcess ? Percent(attached, ACount * ARuns) + " (all)" : "-",
-               std::to_string(failures)});
+               Fixed(Median(floorP99s), 2), Fixed(Median(ratios), 3), allAttached, std::to_string(failures)});
     table.Print();
     const double ratio = Median(ratios);
     std::printf("RESULT %s client/floor median ratio %.3f (goal <= %.1f): %s\n\n", AResultName, ratio, AGoal,
@@ -159,8 +159,8 @@ int main(int argc, char** argv) {
     TIdIcmpClient client;
     client.Host = "127.0.0.1";
     client.ReceiveTimeout = 1000;
-    MeasureSetting("Echo exchange with 127.0.0.1, answered by the kernel", "echo-exchange", InProcessClient(client), true,
-                   count, runs, kGoalRatio);
+    MeasureSetting("Echo exchange with 127.0.0.1, answered by the kernel", "echo-exchange", InProcessClient(client),
+                   true, count, runs, kGoalRatio);
     if (viaHelper)
         MeasureSetting("Echo exchange with 127.0.0.1 over the echo helper, answered by the kernel",
                        "echo-exchange-helper", HelperClient(worker), false, count, runs, kGoalHelperRatio);
@@ -172,8 +172,8 @@ int main(int argc, char** argv) {
                     "start the responder\n");
         return 0;
     }
-    const std::string title =
-        "Echo exchange with 127.0.0.1, answered " + std::to_string(kAnswerDelayUs) + " us late by a responder in user space";
+    const std::string title = "Echo exchange with 127.0.0.1, answered " + std::to_string(kAnswerDelayUs) +
+                              " us late by a responder in user space";
     MeasureSetting(title.c_str(), "echo-exchange-late-answer", InProcessClient(client), true, count, runs, kGoalRatio);
     if (viaHelper)
         MeasureSetting((title + ", over the echo helper").c_str(), "echo-exchange-helper-late-answer",
