@@ -105,12 +105,12 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--hosts") == 0) hosts = std::atoi(argv[i + 1]);
     }
     UseOffscreenPlatform();
+    if (SkipWithoutPrivateRawNetwork("Ping All")) return 0;
     // No ping sockets for anyone in this namespace, so that the child has no
     // way but the helper. The child starts before this process has threads.
     const TScopedSysctl noPingSockets("/proc/sys/net/ipv4/ping_group_range", "1 0");
     TUnprivilegedWorker worker([](int, int AHosts) { return HelperWindowRun(AHosts); });
     TQuorvaneApplication application(argc, argv);
-    if (SkipWithoutPrivateRawNetwork("Ping All")) return 0;
     const bool viaHelper = noPingSockets.Holds() && worker.Failure().empty();
     if (!viaHelper)
         std::printf("Ping All over the echo helper: SKIPPED: %s\n",
