@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <map>
 #include <csignal>
 #include <random>
 #include <sys/socket.h>
@@ -67,6 +69,21 @@ TBytes WithType(uint8_t AType, uint8_t ACode) {
 }
 
 }  // namespace
+
+TEST_F(HelperAttack, HoldsNoCapabilityOnceItHasItsSocket) {
+    std::ifstream in("/proc/" + std::to_string(helper->Pid()) + "/status");
+    std::map<std::string, std::string> fields;
+    for (std::string line; std::getline(in, line);) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const size_t value = line.find_first_not_of(" \t", colon + 1);
+        fields[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
+    }
+    for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"})
+        EXPECT_EQ(fields[set], "0000000000000000") << set;
+    EXPECT_EQ(fields["NoNewPrivs"], "1");
+    EXPECT_EQ(fields["Seccomp"], "2") << "a seccomp filter is in place";
+}
 
 TEST_F(HelperAttack, BadRecordsGetAnErrorRecordSendNothingAndLeaveItUp) {
     TBytes padded = EchoOrder("127.0.0.1", 64, EchoRequest(1, 1));

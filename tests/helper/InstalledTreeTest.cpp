@@ -50,6 +50,17 @@ std::optional<int> AwaitExit(pid_t APid, std::chrono::milliseconds ALimit) {
     }
 }
 
+// Waits until a child has ended, leaving it to be collected.
+bool AwaitEnd(pid_t APid) {
+    for (int i = 0; i < 500; ++i) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(APid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == APid)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST(InstalledTree, OnlyTheHelperHoldsACapability) {
@@ -117,6 +128,15 @@ TEST(InstalledTree, HelperEndsWithItsChannelAndIsCollected) {
         ASSERT_GT(helper, 0);
         channel.Stop();
         EXPECT_TRUE(Gone(helper)) << "ended and collected: no zombie";
+
+        // One that was killed between exchanges is collected and replaced.
+        ASSERT_TRUE(channel.Start());
+        const pid_t killed = channel.ProcessId();
+        ASSERT_EQ(kill(killed, SIGKILL), 0);
+        ASSERT_TRUE(AwaitEnd(killed));
+        ASSERT_TRUE(channel.Start());
+        EXPECT_NE(channel.ProcessId(), killed);
+        EXPECT_TRUE(Gone(killed));
     }
 
     // A window process that dies without cleaning up: its helper sees the
