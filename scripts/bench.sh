@@ -32,7 +32,11 @@ for bench in "${benchmarks[@]}"; do cp "build-bench/bench/${bench}" "$prefix/bin
 export QT_QPA_PLATFORM=offscreen
 # Qt's notes about the offscreen platform are not figures.
 export QT_LOGGING_RULES="qt.qpa.*=false"
-export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+# Inside the prefix, so that it is removed with it.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR="$prefix/runtime"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 echo "Machine: ${cpu}, $(nproc) cores, Linux $(uname -r)"
