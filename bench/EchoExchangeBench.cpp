@@ -1,60 +1,140 @@
-// Benchmark 1: one EchoExchange against 127.0.0.1, against the floor loop, in
-// the same run. Exchanges alternate in blocks so that both see the same noise.
+// Benchmark 1: one EchoExchange against the floor loop, in the same run, in
+// two settings: the kernel of the namespace answers 127.0.0.1 (the answer is
+// queued before the client first looks for it), and a responder in user space
+// answers instead (the answer comes later, as on every real network, and the
+// client protects its wait with the answer filter). Each setting is measured
+// with the client over its own raw socket, and with the client in a process
+// without rights (nobody, no ping sockets), which goes through the echo
+// helper. Exchanges alternate in blocks so that client and floor see the same
+// noise.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "AnswerFilterCount.h"
 #include "FloorExchange.h"
 #include "IdIcmpClient.h"
 #include "NetworkGuard.h"
 #include "Samples.h"
+#include "ScopedSysctl.h"
+#include "UnprivilegedWorker.h"
+#include "UserSpaceResponder.h"
 
 namespace {
 
 constexpr double kGoalRatio = 1.3;
+constexpr double kGoalHelperRatio = 2.0;
 constexpr int kBlock = 500;
+// Late enough that the client's first look finds nothing, short enough that
+// the cost of what the client does around its wait stays visible.
+constexpr int kAnswerDelayUs = 20;
 
 struct TRun {
-    std::vector<double> Client, Floor, Filtered;
+    std::vector<double> Client, Floor;
     int Failures = 0;
+    long FiltersAttached = 0;  // by the client, in this process
 };
 
-TRun MeasureRun(TIdIcmpClient& AClient, int ACount, uint16_t& ASequence) {
-    TRun run;
-    run.Client.reserve(ACount);
-    run.Floor.reserve(ACount);
-    run.Filtered.reserve(ACount);
-    const auto identifier = static_cast<uint16_t>(getpid());
-    TFloorOptions filtered;
-    filtered.EchoFilter = true;
-    for (int done = 0; done < ACount; done += kBlock) {
-        const int block = std::min(kBlock, ACount - done);
-        for (int i = 0; i < block; ++i) {
+// Runs ACount exchanges of the client under test, adding one time per
+// exchange (microseconds) and counting what did not end in an echo reply.
+using TClientBlock = std::function<void(int ACount, std::vector<double>& ASamples, int& AFailures)>;
+
+TClientBlock InProcessClient(TIdIcmpClient& AClient) {
+    return [&AClient](int ACount, std::vector<double>& ASamples, int& AFailures) {
+        for (int i = 0; i < ACount; ++i) {
             const auto start = TClock::now();
             try {
                 AClient.EchoExchange();
             } catch (const std::exception&) {
-                ++run.Failures;
+                ++AFailures;
             }
-            run.Client.push_back(MicrosecondsSince(start));
-            if (AClient.LastStatus.Kind != TReplyKind::ReplyEcho) ++run.Failures;
+            ASamples.push_back(MicrosecondsSince(start));
+            if (AClient.LastStatus.Kind != TReplyKind::ReplyEcho) ++AFailures;
         }
+    };
+}
+
+// Exchanges of a client in the unprivileged child, which has no socket of
+// its own and goes through the echo helper.
+TWorkerResult HelperExchanges(int ACount) {
+    static TIdIcmpClient client;
+    client.Host = "127.0.0.1";
+    client.ReceiveTimeout = 1000;
+    TWorkerResult result;
+    result.Samples.reserve(static_cast<size_t>(ACount));
+    InProcessClient(client)(ACount, result.Samples, result.Failures);
+    return result;
+}
+
+TClientBlock HelperClient(TUnprivilegedWorker& AWorker) {
+    return [&AWorker](int ACount, std::vector<double>& ASamples, int& AFailures) {
+        const TWorkerResult result = AWorker.Run(0, ACount);
+        ASamples.insert(ASamples.end(), result.Samples.begin(), result.Samples.end());
+        AFailures += result.Failures;
+    };
+}
+
+TRun MeasureRun(const TClientBlock& AClient, int ACount, uint16_t& ASequence) {
+    TRun run;
+    run.Client.reserve(ACount);
+    run.Floor.reserve(ACount);
+    const auto identifier = static_cast<uint16_t>(getpid() ^ 0x5A5A);
+    for (int done = 0; done < ACount; done += kBlock) {
+        const int block = std::min(kBlock, ACount - done);
+        const long attachedBefore = AnswerFiltersAttached();
+        AClient(block, run.Client, run.Failures);
+        run.FiltersAttached += AnswerFiltersAttached() - attachedBefore;
         for (int i = 0; i < block; ++i) {
             const auto start = TClock::now();
             if (!FloorExchange(0x7F000001, identifier, ASequence++)) ++run.Failures;
             run.Floor.push_back(MicrosecondsSince(start));
         }
-        for (int i = 0; i < block; ++i) {
-            const auto start = TClock::now();
-            if (!FloorExchange(0x7F000001, identifier, ASequence++, filtered)) ++run.Failures;
-            run.Filtered.push_back(MicrosecondsSince(start));
-        }
     }
     return run;
+}
+
+std::string Percent(long APart, long AWhole) {
+    return Fixed(AWhole > 0 ? 100.0 * static_cast<double>(APart) / static_cast<double>(AWhole) : 0, 1) + " %";
+}
+
+// Prints the table of one setting and its RESULT line. The answer filters
+// are counted only for a client in this process.
+void MeasureSetting(const char* ATitle, const char* AResultName, const TClientBlock& AClient, bool AInProcess,
+                    int ACount, int ARuns, double AGoal) {
+    uint16_t sequence = 1;
+    MeasureRun(AClient, 1000, sequence);  // warm caches and the kernel's socket slabs
+
+    std::printf("%s: %d exchanges per run, %d runs (microseconds)\n", ATitle, ACount, ARuns);
+    TTable table({"run", "client median", "client p99", "floor median", "floor p99", "client/floor",
+                  "answer filter attached", "failures"});
+    std::vector<double> clientMedians, floorMedians, clientP99s, floorP99s, ratios;
+    int failures = 0;
+    long attached = 0;
+    for (int r = 1; r <= ARuns; ++r) {
+        const TRun run = MeasureRun(AClient, ACount, sequence);
+        clientMedians.push_back(Median(run.Client));
+        floorMedians.push_back(Median(run.Floor));
+        clientP99s.push_back(Quantile(run.Client, 0.99));
+        floorP99s.push_back(Quantile(run.Floor, 0.99));
+        ratios.push_back(clientMedians.back() / floorMedians.back());
+        failures += run.Failures;
+        attached += run.FiltersAttached;
+        table.Row({std::to_string(r), Fixed(clientMedians.back(), 2), Fixed(clientP99s.back(), 2),
+                   Fixed(floorMedians.back(), 2), Fixed(floorP99s.back(), 2), Fixed(ratios.back(), 3),
+                   AInProcess ? Percent(run.FiltersAttached, ACount) : "-", std::to_string(run.Failures)});
+    }
+    const std::string allAttached = AInProcess ? Percent(attached, ACount * ARuns) + " (all)" : "-";
+    table.Row({"median", Fixed(Median(clientMedians), 2), Fixed(Median(clientP99s), 2), Fixed(Median(floorMedians), 2),
+               Fixed(Median(floorP99s), 2), Fixed(Median(ratios), 3), allAttached, std::to_string(failures)});
+    table.Print();
+    const double ratio = Median(ratios);
+    std::printf("RESULT %s client/floor median ratio %.3f (goal <= %.1f): %s\n\n", AResultName, ratio, AGoal,
+                ratio <= AGoal && failures == 0 ? "MET" : "MISSED");
 }
 
 }  // namespace
@@ -67,38 +147,36 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::atoi(argv[i + 1]);
     }
     if (SkipWithoutPrivateRawNetwork("Echo exchange")) return 0;
+    // No ping sockets for anyone in this namespace, so that the child has no
+    // way but the helper. Set before the child starts; it checks.
+    const TScopedSysctl noPingSockets("/proc/sys/net/ipv4/ping_group_range", "1 0");
+    TUnprivilegedWorker worker([](int, int ACount) { return HelperExchanges(ACount); });
+    const bool viaHelper = noPingSockets.Holds() && worker.Failure().empty();
+    if (!viaHelper)
+        std::printf("Echo exchange over the echo helper: SKIPPED: %s\n",
+                    noPingSockets.Holds() ? worker.Failure().c_str() : "cannot refuse ping sockets");
 
     TIdIcmpClient client;
     client.Host = "127.0.0.1";
     client.ReceiveTimeout = 1000;
-    uint16_t sequence = 1;
-    MeasureRun(client, 1000, sequence);  // warm caches and the kernel's socket slabs
+    MeasureSetting("Echo exchange with 127.0.0.1, answered by the kernel", "echo-exchange", InProcessClient(client),
+                   true, count, runs, kGoalRatio);
+    if (viaHelper)
+        MeasureSetting("Echo exchange with 127.0.0.1 over the echo helper, answered by the kernel",
+                       "echo-exchange-helper", HelperClient(worker), false, count, runs, kGoalHelperRatio);
 
-    std::printf("Echo exchange with 127.0.0.1: %d exchanges per run, %d runs (microseconds)\n", count, runs);
-    TTable table({"run", "client median", "client p99", "floor median", "floor p99", "filtered floor median",
-                  "client/floor", "client/filtered floor", "failures"});
-    std::vector<double> clientMedians, floorMedians, filteredMedians, clientP99s, floorP99s, ratios, filteredRatios;
-    int failures = 0;
-    for (int r = 1; r <= runs; ++r) {
-        const TRun run = MeasureRun(client, count, sequence);
-        clientMedians.push_back(Median(run.Client));
-        floorMedians.push_back(Median(run.Floor));
-        filteredMedians.push_back(Median(run.Filtered));
-        clientP99s.push_back(Quantile(run.Client, 0.99));
-        floorP99s.push_back(Quantile(run.Floor, 0.99));
-        ratios.push_back(clientMedians.back() / floorMedians.back());
-        filteredRatios.push_back(clientMedians.back() / filteredMedians.back());
-        failures += run.Failures;
-        table.Row({std::to_string(r), Fixed(clientMedians.back(), 2), Fixed(clientP99s.back(), 2),
-                   Fixed(floorMedians.back(), 2), Fixed(floorP99s.back(), 2), Fixed(filteredMedians.back(), 2),
-                   Fixed(ratios.back(), 3), Fixed(filteredRatios.back(), 3), std::to_string(run.Failures)});
+    const TScopedSysctl ignoreEchoes("/proc/sys/net/ipv4/icmp_echo_ignore_all", "1");
+    const TUserSpaceResponder responder(kAnswerDelayUs);
+    if (!ignoreEchoes.Holds() || !responder.Running()) {
+        std::printf("Echo exchange with a responder in user space: SKIPPED: cannot turn off the kernel's answers or "
+                    "start the responder\n");
+        return 0;
     }
-    table.Row({"median", Fixed(Median(clientMedians), 2), Fixed(Median(clientP99s), 2), Fixed(Median(floorMedians), 2),
-               Fixed(Median(floorP99s), 2), Fixed(Median(filteredMedians), 2), Fixed(Median(ratios), 3),
-               Fixed(Median(filteredRatios), 3), std::to_string(failures)});
-    table.Print();
-    const double ratio = Median(ratios);
-    std::printf("RESULT echo-exchange client/floor median ratio %.3f (goal <= %.1f): %s\n", ratio, kGoalRatio,
-                ratio <= kGoalRatio && failures == 0 ? "MET" : "MISSED");
+    const std::string title = "Echo exchange with 127.0.0.1, answered " + std::to_string(kAnswerDelayUs) +
+                              " us late by a responder in user space";
+    MeasureSetting(title.c_str(), "echo-exchange-late-answer", InProcessClient(client), true, count, runs, kGoalRatio);
+    if (viaHelper)
+        MeasureSetting((title + ", over the echo helper").c_str(), "echo-exchange-helper-late-answer",
+                       HelperClient(worker), false, count, runs, kGoalHelperRatio);
     return 0;
 }

@@ -1,6 +1,8 @@
 // Benchmark 2: Ping All in the real window over 1,000 loopback hosts, against
 // the same 1,000 exchanges by the floor loop and by the echo client alone, and
-// against fping on the same targets, all in the same run.
+// against fping on the same targets, all in the same run. The window runs
+// twice per run: in this process over raw sockets, and in a child that runs as
+// nobody without ping sockets, over the echo helper.
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -16,7 +18,9 @@
 #include "OffscreenWindow.h"
 #include "QuorvaneApplication.h"
 #include "Samples.h"
+#include "ScopedSysctl.h"
 #include "Subprocess.h"
+#include "UnprivilegedWorker.h"
 #include "Unit1.h"
 
 namespace {
@@ -42,6 +46,18 @@ double WindowRun(const std::vector<std::string>& AEntries, int& AFailures) {
     // Three lines per host, and the empty line after the last line end.
     if (form.Memo1->document()->blockCount() != 3 * hosts + 1) ++AFailures;
     return ms;
+}
+
+// In the unprivileged child: one window run over AHosts hosts, with the
+// child's own application object, made on first use.
+TWorkerResult HelperWindowRun(int AHosts) {
+    static int argc = 1;
+    static char name[] = "bench_ping_all";
+    static char* argv[] = {name, nullptr};
+    static TQuorvaneApplication application(argc, argv);
+    TWorkerResult result;
+    result.Samples.push_back(WindowRun(LoopbackHostEntries(AHosts), result.Failures));
+    return result;
 }
 
 double ClientRun(int AHosts, int& AFailures) {
@@ -89,8 +105,16 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--hosts") == 0) hosts = std::atoi(argv[i + 1]);
     }
     UseOffscreenPlatform();
-    TQuorvaneApplication application(argc, argv);
     if (SkipWithoutPrivateRawNetwork("Ping All")) return 0;
+    // No ping sockets for anyone in this namespace, so that the child has no
+    // way but the helper. The child starts before this process has threads.
+    const TScopedSysctl noPingSockets("/proc/sys/net/ipv4/ping_group_range", "1 0");
+    TUnprivilegedWorker worker([](int, int AHosts) { return HelperWindowRun(AHosts); });
+    TQuorvaneApplication application(argc, argv);
+    const bool viaHelper = noPingSockets.Holds() && worker.Failure().empty();
+    if (!viaHelper)
+        std::printf("Ping All over the echo helper: SKIPPED: %s\n",
+                    noPingSockets.Holds() ? worker.Failure().c_str() : "cannot refuse ping sockets");
     const bool haveFping = ProgramAvailable("fping");
     if (!haveFping) std::printf("fping not found in PATH: its columns stay empty (scripts/bench.sh installs it)\n");
 
@@ -98,17 +122,29 @@ int main(int argc, char** argv) {
     int warmFailures = 0;
     uint16_t sequence = 1;
     WindowRun(LoopbackHostEntries(50), warmFailures);  // fonts, styles and the first paint
+    if (viaHelper) worker.Run(0, 50);                   // the same, and the helper started
     FloorRun(hosts, sequence, warmFailures);
 
     std::printf("Ping All over %d hosts 127.0.0.1 .. %s: %d runs (milliseconds per whole run)\n", hosts,
                 LoopbackText(hosts - 1).c_str(), runs);
-    TTable table({"run", "window Ping All", "client alone", "floor loop", "fping -i 0", "fping (default -i)",
-                  "window/floor", "window/fping -i 0", "failures"});
-    std::vector<double> window, client, floor, fpingFast, fpingDefault, floorRatios, fpingRatios;
-    int failures = 0;
+    TTable table({"run", "window Ping All", "window over helper", "client alone", "floor loop", "fping -i 0",
+                  "fping (default -i)", "window/floor", "window/fping -i 0", "helper/window", "helper/fping -i 0",
+                  "failures", "helper failures"});
+    std::vector<double> window, helper, client, floor, fpingFast, fpingDefault, floorRatios, fpingRatios,
+        helperRatios, helperFpingRatios;
+    int failures = 0, helperFailures = 0;
     for (int r = 1; r <= runs; ++r) {
-        int runFailures = 0;
+        int runFailures = 0, runHelperFailures = 0;
         window.push_back(WindowRun(entries, runFailures));
+        std::string overHelper = "-", helperRatio = "-", helperFpingRatio = "-";
+        if (viaHelper) {
+            const TWorkerResult result = worker.Run(0, hosts);
+            runHelperFailures += result.Failures;
+            helper.push_back(result.Samples.empty() ? 0 : result.Samples.front());
+            overHelper = Fixed(helper.back(), 1);
+            helperRatios.push_back(helper.back() / window.back());
+            helperRatio = Fixed(helperRatios.back(), 2);
+        }
         client.push_back(ClientRun(hosts, runFailures));
         floor.push_back(FloorRun(hosts, sequence, runFailures));
         std::string fast = "-", slow = "-", fastRatio = "-";
@@ -117,6 +153,10 @@ int main(int argc, char** argv) {
             fast = Fixed(fpingFast.back(), 1);
             fpingRatios.push_back(window.back() / fpingFast.back());
             fastRatio = Fixed(fpingRatios.back(), 3);
+            if (viaHelper) {
+                helperFpingRatios.push_back(helper.back() / fpingFast.back());
+                helperFpingRatio = Fixed(helperFpingRatios.back(), 3);
+            }
             if (r <= fpingDefaultRuns) {
                 fpingDefault.push_back(FpingRun(hosts, false, runFailures));
                 slow = Fixed(fpingDefault.back(), 1);
@@ -124,15 +164,19 @@ int main(int argc, char** argv) {
         }
         floorRatios.push_back(window.back() / floor.back());
         failures += runFailures;
-        table.Row({std::to_string(r), Fixed(window.back(), 1), Fixed(client.back(), 1), Fixed(floor.back(), 1), fast,
-                   slow, Fixed(floorRatios.back(), 2), fastRatio, std::to_string(runFailures)});
+        helperFailures += runHelperFailures;
+        table.Row({std::to_string(r), Fixed(window.back(), 1), overHelper, Fixed(client.back(), 1),
+                   Fixed(floor.back(), 1), fast, slow, Fixed(floorRatios.back(), 2), fastRatio, helperRatio,
+                   helperFpingRatio, std::to_string(runFailures), viaHelper ? std::to_string(runHelperFailures) : "-"});
     }
     const auto medianOrDash = [](const std::vector<double>& AValues, int ADigits) {
         return AValues.empty() ? std::string("-") : Fixed(Median(AValues), ADigits);
     };
-    table.Row({"median", Fixed(Median(window), 1), Fixed(Median(client), 1), Fixed(Median(floor), 1),
-               medianOrDash(fpingFast, 1), medianOrDash(fpingDefault, 1), Fixed(Median(floorRatios), 2),
-               medianOrDash(fpingRatios, 3), std::to_string(failures)});
+    table.Row({"median", Fixed(Median(window), 1), medianOrDash(helper, 1), Fixed(Median(client), 1),
+               Fixed(Median(floor), 1), medianOrDash(fpingFast, 1), medianOrDash(fpingDefault, 1),
+               Fixed(Median(floorRatios), 2), medianOrDash(fpingRatios, 3), medianOrDash(helperRatios, 2),
+               medianOrDash(helperFpingRatios, 3), std::to_string(failures),
+               viaHelper ? std::to_string(helperFailures) : "-"});
     table.Print();
     const double floorRatio = Median(floorRatios);
     std::printf("RESULT ping-all window/floor median ratio %.2f (goal <= %.0f): %s\n", floorRatio, kGoalFloorRatio,
@@ -141,6 +185,14 @@ int main(int argc, char** argv) {
         const double fpingRatio = Median(fpingRatios);
         std::printf("RESULT ping-all window/fping -i 0 median ratio %.3f (goal < 1): %s\n", fpingRatio,
                     fpingRatio < 1 && failures == 0 ? "MET" : "MISSED");
+    }
+    // Figures without a goal of their own: what the helper adds to the run.
+    if (viaHelper) {
+        std::printf("RESULT ping-all window over helper/window over raw sockets median ratio %.2f%s\n",
+                    Median(helperRatios), helperFailures == 0 ? "" : " (with failures)");
+        if (haveFping)
+            std::printf("RESULT ping-all window over helper/fping -i 0 median ratio %.3f%s\n",
+                        Median(helperFpingRatios), helperFailures == 0 ? "" : " (with failures)");
     }
     return 0;
 }

@@ -3,6 +3,9 @@
 # build and runs each of them inside a private network namespace with only
 # loopback up (see netns-run.sh). Every benchmark prints a table and the ratios
 # of figures measured in the same run; the RESULT lines are repeated at the end.
+# The tree is installed into a temporary prefix, where the echo helper gets its
+# capability, and the benchmarks run from its bin/ folder: a process without
+# rights finds the helper there, next to it, as the installed window does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/privileges.sh
@@ -18,21 +21,33 @@ fi
 
 benchmarks=(bench_echo_exchange bench_ping_all bench_large_list bench_long_log bench_timeout)
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_TESTS=OFF
-cmake --build build-bench -j "$(nproc)" --target "${benchmarks[@]}"
+cmake --build build-bench -j "$(nproc)" --target "${benchmarks[@]}" quorvane quorvane-icmp-helper
+
+prefix=$(mktemp -d)
+results=$(mktemp)
+trap 'rm -rf "$prefix" "$results"; hand_back build-bench' EXIT
+chmod 755 "$prefix"  # the benchmarks' unprivileged children run the helper from it
+cmake --install build-bench --prefix "$prefix" >/dev/null
+for bench in "${benchmarks[@]}"; do cp "build-bench/bench/${bench}" "$prefix/bin/"; done
 
 export QT_QPA_PLATFORM=offscreen
 # Qt's notes about the offscreen platform are not figures.
 export QT_LOGGING_RULES="qt.qpa.*=false"
-export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+# Inside the prefix, so that it is removed with it.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR="$prefix/runtime"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
 
-results=$(mktemp)
-trap 'rm -f "$results"; hand_back build-bench' EXIT
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 echo "Machine: ${cpu}, $(nproc) cores, Linux $(uname -r)"
 echo "Command: scripts/bench.sh ($(git rev-parse --short HEAD 2>/dev/null || echo 'no git'))"
+echo "Echo helper: $(getcap "$prefix/libexec/quorvane/quorvane-icmp-helper" 2>/dev/null || true)"
 for bench in "${benchmarks[@]}"; do
   echo
-  ./scripts/netns-run.sh "build-bench/bench/${bench}" 2> >(grep -v 'propagateSizeHints' >&2) | tee -a "$results"
+  # The machine may be shared: its load says how far to trust the figures.
+  echo "Load before ${bench}: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 minutes)"
+  ./scripts/netns-run.sh "$prefix/bin/${bench}" 2> >(grep -v 'propagateSizeHints' >&2) | tee -a "$results"
 done
 echo
 echo "Summary"
