@@ -18,3 +18,4 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 ./scripts/netns-run.sh ctest --test-dir build --output-on-failure
 ./scripts/netns-run.sh ctest --test-dir build-sanitize --output-on-failure
+./scripts/check-package.sh

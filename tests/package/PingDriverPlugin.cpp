@@ -63,6 +63,10 @@ public:
 private:
     void Poll() {
         if (++FPolls > kPollLimit) return Finish("gave up waiting");
+        if (FPolls == 1) {
+            Say("raw socket: " + SocketVerdict(SOCK_RAW));
+            Say("ping socket: " + SocketVerdict(SOCK_DGRAM));
+        }
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             Say("warning shown: " + box->text().replace('\n', ' '));
             box->close();
@@ -77,8 +81,6 @@ private:
         if (!button) return;
         FLog = button->window()->findChild<QPlainTextEdit*>();
         if (!FLog) return Finish("no log box");
-        Say("raw socket: " + SocketVerdict(SOCK_RAW));
-        Say("ping socket: " + SocketVerdict(SOCK_DGRAM));
         // Ping runs its exchanges within the click and pumps the queue between
         // them: no poll may start another click meanwhile.
         FTimer.stop();

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Installs the package for real, uses it and purges it, inside the private
+# mount and network namespace that scripts/check-package.sh starts it in:
+#   unshare --mount --propagation private --net -- "$0" DEB PLUGINS CONTENTS SCRATCH
+# /usr, /etc and /var are overlays whose changes land in a tmpfs on SCRATCH, so
+# dpkg, its triggers and the maintainer scripts run as on a real system while
+# the host's own files and package database stay untouched; everything goes
+# with the namespace. Prints one "ok"/"FAILED" line per check and exits 1 when
+# any failed.
+set -uo pipefail
+deb=$1 plugins=$2 contents=$3 scratch=$4
+helper=/usr/libexec/quorvane/quorvane-icmp-helper
+program=/usr/bin/quorvane
+failures=0
+
+ok() { echo "ok - $*"; }
+failed() { echo "FAILED - $*"; failures=$((failures + 1)); }
+check() {  # check DESCRIPTION COMMAND...: the command's output is shown on failure
+    local description=$1 output
+    shift
+    if output=$("$@" 2>&1); then ok "$description"; else failed "$description"; echo "$output" | sed 's/^/    /'; fi
+}
+
+set -e
+mount -t tmpfs -o mode=0755 quorvane-scratch "$scratch"
+for dir in usr etc var; do
+    mkdir -p "$scratch/$dir/upper" "$scratch/$dir/work"
+    mount -t overlay overlay -o "lowerdir=/$dir,upperdir=$scratch/$dir/upper,workdir=$scratch/$dir/work" "/$dir"
+done
+set +e
+export DEBIAN_FRONTEND=noninteractive PATH=/usr/sbin:/usr/bin:/sbin:/bin
+
+echo "== dpkg -i $(basename "$deb")"
+if dpkg -i "$deb"; then ok "dpkg -i installs the package"; else failed "dpkg -i installs the package"; fi
+check "dpkg lists the package as installed" sh -c "dpkg-query -W -f='\${Status}' quorvane | grep -qx 'install ok installed'"
+
+caps=$(getcap "$helper" 2>&1)
+check "the helper carries cap_net_raw ($caps)" grep -q 'cap_net_raw[=+]' <<<"$caps"
+check "the window's program carries no capability" test -z "$(getcap "$program")"
+check "no installed file is setuid or setgid" \
+    test -z "$(dpkg -L quorvane | xargs -d '\n' find 2>/dev/null -maxdepth 0 -type f -perm /6000)"
+check "desktop-file-validate passes on the installed desktop entry" \
+    desktop-file-validate /usr/share/applications/quorvane.desktop
+check "appstreamcli validate --no-net passes on the installed metainfo" \
+    appstreamcli validate --no-net /usr/share/metainfo/org.quorvane.quorvane.metainfo.xml
+check "man shows the installed manual page without warnings" \
+    sh -c 'test -z "$(man --warnings -l /usr/share/man/man1/quorvane.1.gz 2>&1 >/dev/null)"'
+
+# An ordinary user in a network namespace that grants no ping socket: only the
+# helper can send the echo requests.
+ip link set lo up
+home="$scratch/home"
+mkdir -p "$home/runtime" "$scratch/plugins"
+cp -r "$plugins/." "$scratch/plugins/"
+chown -R 65534:65534 "$home"
+chmod 0700 "$home/runtime"
+check "the namespace grants no ping socket (ping_group_range \"1 0\")" \
+    sh -c 'test "$(tr -s "[:space:]" " " </proc/sys/net/ipv4/ping_group_range)" = "1 0 "'
+echo "== the installed program as nobody, offscreen, pinging 127.0.0.1"
+run=$(cd "$home" && setpriv --reuid=65534 --regid=65534 --clear-groups \
+    env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/runtime" \
+    QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$scratch/plugins" QT_QPA_GENERIC_PLUGINS=quorvanepingdriver \
+    timeout 60 "$program" 2>&1)
+echo "$run" | grep '^driver: ' | sed 's/^/    /'
+check "the program ran to its end" grep -qx 'driver: done' <<<"$run"
+check "the program's own process may open no raw socket" grep -q '^driver: raw socket: refused' <<<"$run"
+check "the program's own process may open no ping socket" grep -q '^driver: ping socket: refused' <<<"$run"
+check "three replies from 127.0.0.1, through the helper" \
+    test "$(grep -c '^driver: log: Reply from 127.0.0.1: ' <<<"$run")" -eq 3
+
+echo "== dpkg --purge quorvane"
+if dpkg --purge quorvane; then ok "dpkg --purge removes the package"; else failed "dpkg --purge removes the package"; fi
+left=()
+while read -r mode owner path; do
+    case "$mode" in '#'* | d*) continue ;; esac
+    [ -e "${path#.}" ] && left+=("${path#.}")
+done <"$contents"
+check "every installed file is gone" test ${#left[@]} -eq 0
+[ ${#left[@]} -eq 0 ] || printf '    left: %s\n' "${left[@]}"
+# Whatever the install, the triggers and the purge changed lies in the upper
+# layers: no name of ours may be left there (package database entries, empty
+# folders, caches named after us).
+traces=$(cd "$scratch" && find usr/upper etc/upper var/upper -name '*quorvane*')
+check "nothing named after the package is left under /usr, /etc or /var" test -z "$traces"
+[ -z "$traces" ] || echo "$traces" | sed 's/^/    left: /'
+
+exit $((failures > 0))
