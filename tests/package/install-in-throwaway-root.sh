@@ -68,6 +68,10 @@ check "the program's own process may open no ping socket" grep -q '^driver: ping
 check "three replies from 127.0.0.1, through the helper" \
     test "$(grep -c '^driver: log: Reply from 127.0.0.1: ' <<<"$run")" -eq 3
 
+# A hard link that someone made to the helper while it was installed: the
+# removal takes the capability back from the file, so the link holds none.
+link=/usr/lib/quorvane-helper-link
+ln "$helper" "$link"
 echo "== dpkg --purge quorvane"
 if dpkg --purge quorvane; then ok "dpkg --purge removes the package"; else failed "dpkg --purge removes the package"; fi
 left=()
@@ -76,6 +80,8 @@ while read -r mode owner path; do
     [ -e "${path#.}" ] && left+=("${path#.}")
 done <"$contents"
 check "every installed file is gone" test ${#left[@]} -eq 0
+check "a hard link to the helper keeps no capability after the removal" test -z "$(getcap "$link")"
+rm -f "$link"
 [ ${#left[@]} -eq 0 ] || printf '    left: %s\n' "${left[@]}"
 # Whatever the install, the triggers and the purge changed lies in the upper
 # layers: no name of ours may be left there (package database entries, empty
