@@ -37,6 +37,12 @@ check "dpkg lists the package as installed" sh -c "dpkg-query -W -f='\${Status}'
 caps=$(getcap "$helper" 2>&1)
 check "the helper carries cap_net_raw ($caps)" grep -q 'cap_net_raw[=+]' <<<"$caps"
 check "the window's program carries no capability" test -z "$(getcap "$program")"
+# Installing over itself runs the upgrade path: prerm takes the capability off
+# the old file, postinst gives it to the new one.
+echo "== dpkg -i again, over the installed package"
+if dpkg -i "$deb" >/dev/null; then ok "dpkg -i installs over itself"; else failed "dpkg -i installs over itself"; fi
+caps=$(getcap "$helper" 2>&1)
+check "the helper still carries cap_net_raw ($caps)" grep -q 'cap_net_raw[=+]' <<<"$caps"
 check "no installed file is setuid or setgid" \
     test -z "$(dpkg -L quorvane | xargs -d '\n' find 2>/dev/null -maxdepth 0 -type f -perm /6000)"
 check "desktop-file-validate passes on the installed desktop entry" \
@@ -89,5 +95,17 @@ rm -f "$link"
 traces=$(cd "$scratch" && find usr/upper etc/upper var/upper -name '*quorvane*')
 check "nothing named after the package is left under /usr, /etc or /var" test -z "$traces"
 [ -z "$traces" ] || echo "$traces" | sed 's/^/    left: /'
+
+# A file system that cannot hold capabilities (ramfs) under the helper: the
+# install still succeeds and says why the helper has no capability.
+echo "== dpkg -i with the helper's folder on a file system without capabilities"
+mkdir -p /usr/libexec/quorvane
+mount -t ramfs -o mode=0755 quorvane-no-xattr /usr/libexec/quorvane
+if installed=$(dpkg -i "$deb" 2>&1); then ok "dpkg -i installs the package there too"; else failed "dpkg -i installs the package there too"; fi
+echo "$installed" | grep '^quorvane: ' | sed 's/^/    /'
+check "postinst says the file system cannot hold capabilities" grep -q 'cannot hold file capabilities' <<<"$installed"
+check "the helper carries no capability there" test -z "$(getcap "$helper")"
+dpkg --purge quorvane >/dev/null 2>&1
+umount /usr/libexec/quorvane
 
 exit $((failures > 0))
