@@ -34,15 +34,16 @@ echo "== dpkg -i $(basename "$deb")"
 if dpkg -i "$deb"; then ok "dpkg -i installs the package"; else failed "dpkg -i installs the package"; fi
 check "dpkg lists the package as installed" sh -c "dpkg-query -W -f='\${Status}' quorvane | grep -qx 'install ok installed'"
 
+# Permitted only: the helper raises it for its one socket() call.
 caps=$(getcap "$helper" 2>&1)
-check "the helper carries cap_net_raw ($caps)" grep -q 'cap_net_raw[=+]' <<<"$caps"
+check "the helper carries cap_net_raw=p ($caps)" test "$caps" = "$helper cap_net_raw=p"
 check "the window's program carries no capability" test -z "$(getcap "$program")"
 # Installing over itself runs the upgrade path: prerm takes the capability off
 # the old file, postinst gives it to the new one.
 echo "== dpkg -i again, over the installed package"
 if dpkg -i "$deb" >/dev/null; then ok "dpkg -i installs over itself"; else failed "dpkg -i installs over itself"; fi
 caps=$(getcap "$helper" 2>&1)
-check "the helper still carries cap_net_raw ($caps)" grep -q 'cap_net_raw[=+]' <<<"$caps"
+check "the helper still carries cap_net_raw=p ($caps)" test "$caps" = "$helper cap_net_raw=p"
 check "no installed file is setuid or setgid" \
     test -z "$(dpkg -L quorvane | xargs -d '\n' find 2>/dev/null -maxdepth 0 -type f -perm /6000)"
 check "desktop-file-validate passes on the installed desktop entry" \
@@ -67,8 +68,13 @@ run=$(cd "$home" && setpriv --reuid=65534 --regid=65534 --clear-groups \
     env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/runtime" \
     QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$scratch/plugins" QT_QPA_GENERIC_PLUGINS=quorvanepingdriver \
     timeout 60 "$program" 2>&1)
-echo "$run" | grep '^driver: ' | sed 's/^/    /'
-check "the program ran to its end" grep -qx 'driver: done' <<<"$run"
+if grep -qx 'driver: done' <<<"$run"; then
+    ok "the program ran to its end"
+    echo "$run" | grep '^driver: ' | sed 's/^/    /'
+else
+    failed "the program ran to its end"
+    echo "$run" | sed 's/^/    /'
+fi
 check "the program's own process may open no raw socket" grep -q '^driver: raw socket: refused' <<<"$run"
 check "the program's own process may open no ping socket" grep -q '^driver: ping socket: refused' <<<"$run"
 check "three replies from 127.0.0.1, through the helper" \
@@ -86,9 +92,9 @@ while read -r mode owner path; do
     [ -e "${path#.}" ] && left+=("${path#.}")
 done <"$contents"
 check "every installed file is gone" test ${#left[@]} -eq 0
+[ ${#left[@]} -eq 0 ] || printf '    left: %s\n' "${left[@]}"
 check "a hard link to the helper keeps no capability after the removal" test -z "$(getcap "$link")"
 rm -f "$link"
-[ ${#left[@]} -eq 0 ] || printf '    left: %s\n' "${left[@]}"
 # Whatever the install, the triggers and the purge changed lies in the upper
 # layers: no name of ours may be left there (package database entries, empty
 # folders, caches named after us).
