@@ -1,8 +1,11 @@
 #pragma once
 #include <string>
 
-#include "IdSocketHandle.h"
+#include "EchoSocket.h"
+#include "HelperChannel.h"
 
-// The start-up warning for a process that may open no ICMP socket at all, or
-// "" when it may open one. Names the two ways to grant it.
-std::string IcmpRightsWarning(TIcmpAccess AAccess, const std::string& AProgramPath);
+// The start-up warning for a process that gets no ICMP socket at all, or ""
+// when it gets one. Says what is missing (the echo helper, or its capability)
+// and the two ways to grant it: the helper's capability, with the setcap line
+// for AHelperPath, or ping sockets for the user's groups.
+std::string IcmpRightsWarning(TIcmpAccess AAccess, THelperState AHelper, const std::string& AHelperPath);

@@ -333,8 +333,9 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
 }
 
 void TForm1::CheckIcmpRights() {
-    const std::string program = ToBytes(QCoreApplication::applicationFilePath());
-    const std::string warning = IcmpRightsWarning(TIdSocketHandle::ProbeIcmpAccess(), program);
+    const TIcmpAccess access = TEchoSocket::ProbeIcmpAccess();
+    const std::string warning =
+        IcmpRightsWarning(access, THelperChannel::Shared().State(), THelperChannel::InstalledPath());
     if (!warning.empty()) ShowWarning(warning);
 }
 

@@ -1,8 +1,17 @@
 // quorvane-icmp-helper: sends ICMP echo requests for the unprivileged window.
 // Started by the window's process with one end of a SOCK_SEQPACKET socket pair
-// as its standard input and nothing else; it ends when that channel closes.
+// as its standard input and nothing else open; it ends when that channel
+// closes. It reads no environment, locale, configuration or file.
+#include <array>
+#include <cerrno>
 #include <cstdio>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include "EchoAnswerFilter.h"
+#include "EchoService.h"
+#include "HelperRecord.h"
+#include "Privileges.h"
 
 namespace {
 
@@ -20,12 +29,48 @@ bool IsChannel(int AHandle) {
     return domain == AF_UNIX && type == SOCK_SEQPACKET;
 }
 
+void SayReady(int ACode) {
+    std::array<uint8_t, kHelperStatusRecord> record;
+    (void)send(kChannel, record.data(), BuildStatusReply(record, THelperRecordKind::Ready, static_cast<uint32_t>(ACode)),
+               MSG_NOSIGNAL);
+}
+
 }  // namespace
 
 int main() {
     if (!IsChannel(kChannel)) {
-        std::fputs("usage: quorvane-icmp-helper is started by quorvane, not by hand\n", stderr);
+        std::fputs("usage: quorvane-icmp-helper is started by quorvane, with its channel as standard input\n", stderr);
         return 2;
     }
-    return 0;
+    // Whatever else was inherited (the C library opens /dev/null on missing
+    // standard descriptors of a program with capabilities) is closed.
+    (void)close_range(1, ~0u, 0);
+    if (!ForbidNewPrivileges()) {
+        SayReady(errno);
+        return 1;
+    }
+    // Every request carries the helper's process id, as ping's do; asked
+    // before the allow-list leaves getpid out.
+    const auto identifier = static_cast<uint16_t>(getpid() & 0xFFFF);
+    const int raw = OpenRawIcmpSocket();
+    const int openError = raw < 0 ? errno : 0;
+    if (raw >= 0) {
+        (void)SetEchoTypeFilter(raw);
+        (void)AttachPassNothingFilter(raw);
+    }
+    if (!DropAllCapabilities()) {
+        SayReady(ENOTSUP);
+        return 1;
+    }
+    if (raw < 0) {
+        SayReady(openError);
+        return 1;
+    }
+    if (!AllowOnlyEchoCalls()) {
+        SayReady(ENOTSUP);
+        return 1;
+    }
+    DropQueuedDatagrams(raw);
+    SayReady(0);
+    return TEchoService(kChannel, raw, identifier).Run();
 }

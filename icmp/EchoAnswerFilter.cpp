@@ -1,6 +1,7 @@
 #include "EchoAnswerFilter.h"
 
 #include <linux/filter.h>
+#include <linux/icmp.h>
 #include <sys/socket.h>
 
 namespace {
@@ -47,4 +48,17 @@ void DropQueuedDatagrams(int AHandle) {
     uint8_t stale[1024];
     while (recv(AHandle, stale, sizeof stale, MSG_DONTWAIT) >= 0) {
     }
+}
+
+bool SetEchoTypeFilter(int AHandle) {
+    icmp_filter filter{};
+    filter.data = ~((1u << ICMP_ECHOREPLY) | (1u << ICMP_DEST_UNREACH) | (1u << ICMP_TIME_EXCEEDED) |
+                    (1u << ICMP_PARAMETERPROB));
+    return setsockopt(AHandle, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) == 0;
+}
+
+bool AttachPassNothingFilter(int AHandle) {
+    sock_filter code[] = {BPF_STMT(BPF_RET | BPF_K, 0)};
+    const sock_fprog program{1, code};
+    return setsockopt(AHandle, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
 }

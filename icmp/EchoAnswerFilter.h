@@ -13,3 +13,12 @@ bool AttachEchoAnswerFilter(int AHandle, uint16_t AIdentifier, uint16_t ASequenc
 
 // Reads and drops every datagram queued on the socket, without waiting.
 void DropQueuedDatagrams(int AHandle);
+
+// Kernel ICMP_FILTER for a raw ICMP socket: only the types that can be about
+// an echo request of ours (echo reply, destination unreachable, time exceeded,
+// parameter problem). The decoder still checks every datagram; the filter only
+// spares it the host's other ICMP traffic. False when the kernel refused it.
+bool SetEchoTypeFilter(int AHandle);
+
+// Lets the socket queue nothing at all: the helper's socket between exchanges.
+bool AttachPassNothingFilter(int AHandle);

@@ -12,13 +12,13 @@ namespace {
 // open between exchanges to collect the host's ICMP traffic.
 class TCloseOnExit {
 public:
-    explicit TCloseOnExit(TIdSocketHandle& ASocket) : FSocket(ASocket) {}
+    explicit TCloseOnExit(TEchoSocket& ASocket) : FSocket(ASocket) {}
     ~TCloseOnExit() { FSocket.ShutAndClose(); }
     TCloseOnExit(const TCloseOnExit&) = delete;
     TCloseOnExit& operator=(const TCloseOnExit&) = delete;
 
 private:
-    TIdSocketHandle& FSocket;
+    TEchoSocket& FSocket;
 };
 
 }  // namespace
@@ -51,12 +51,12 @@ void TIdIcmpClient::SendRequest() {
     // The clock starts once the name is resolved and the socket is ready, so
     // the round trip measures the network and not the lookup.
     const std::string address = TIdStack::ResolveAddress(Host);
-    TIdSocketHandle& socket = AcquireSocket();
+    TEchoSocket& socket = AcquireSocket();
     socket.KeepOnlyEchoAnswers(FIdentifier, FSequenceCounter);
     FSendStartTick = TickMs();
     socket.SendDatagram(address, Port, FRequestArea.data(), FRequestLength);
-    // A ping socket sends under an identifier of its own choosing; the
-    // answers carry that one.
+    // A ping socket and the helper send under an identifier of their own
+    // choosing; the answers carry that one.
     if (const auto identifier = socket.EchoIdentifier()) FIdentifier = *identifier;
 }
 

@@ -10,7 +10,7 @@ TIdRawBase::~TIdRawBase() = default;
 
 void TIdRawBase::SetBufferSize(int AValue) { FBuffer.resize(AValue > 0 ? static_cast<size_t>(AValue) : 0); }
 
-TIdSocketHandle& TIdRawBase::AcquireSocket() {
+TEchoSocket& TIdRawBase::AcquireSocket() {
     if (!RawSocket.IsOpen()) RawSocket.OpenSocket(SOCK_RAW, Protocol);
     RawSocket.SetIpTtl(OutgoingTtl);
     return RawSocket;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "IdComponent.h"
-#include "IdSocketHandle.h"
+#include "EchoSocket.h"
 
 class TIdRawBase : public TIdComponent {
 public:
@@ -16,7 +16,9 @@ public:
     int GetBufferSize() const { return static_cast<int>(FBuffer.size()); }
     void SetBufferSize(int AValue);
 
-    TIdSocketHandle RawSocket;  // opened on first use, closed by its owner
+    // Opened on first use, closed by its owner. The name is the component's
+    // own; the socket may also be a ping socket or the echo helper's.
+    TEchoSocket RawSocket;
 
 private:
     std::vector<uint8_t> FBuffer;  // sized by BufferSize; kept for users of the base
@@ -31,7 +33,7 @@ protected:
     int32_t OutgoingTtl = 128;
 
     // The socket, opened if need be, with the outgoing TTL applied on every call.
-    TIdSocketHandle& AcquireSocket();
+    TEchoSocket& AcquireSocket();
     // Waits up to ALimit ms (negative: ReceiveTimeout) and reads one datagram:
     // its length, 0 when nothing came in time, -1 when the receive failed.
     int ReceiveWithin(uint8_t* ABuffer, int ALength, int ALimit);

@@ -1,12 +1,13 @@
 #pragma once
-// One IPv4 socket, owned: the destructor closes it.
+// One socket descriptor, owned: the destructor closes it. Each operation is one
+// system call; a failure's errno is captured at once and raised or returned.
+// What an ICMP socket's datagrams mean is the echo code's business
+// (icmp/EchoSocket.h).
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
-
-// Which kind of ICMP socket this process may open.
-enum class TIcmpAccess { Raw, Datagram, None };
+#include <sys/socket.h>
+#include <sys/types.h>
 
 class TIdSocketHandle {
 public:
@@ -16,57 +17,43 @@ public:
     TIdSocketHandle& operator=(const TIdSocketHandle&) = delete;
 
     // Opens an IPv4 socket of the given type (SOCK_RAW...) and protocol.
-    // A raw ICMP socket also gets a kernel filter that passes only the ICMP
-    // types that can answer an echo request. When raw ICMP is refused for
-    // want of rights, an ICMP datagram ("ping") socket takes its place; it
-    // delivers the same datagrams (see ReceiveDatagram). Raises EIdInvalidSocket.
+    // Raises EIdInvalidSocket.
     void OpenSocket(int ASocketType, int AProtocol);
+    // The same without raising: 0, or the errno of the failure.
+    int TryOpenSocket(int ASocketType, int AProtocol);
+    // Takes over an open descriptor (one end of a socket pair).
+    void Adopt(int AHandle);
     // IP_TTL for datagrams sent on this socket. Raises EIdSocketError.
     void SetIpTtl(int AValue);
+    // setsockopt; 0, or the errno of the failure.
+    int SetOption(int ALevel, int AName, const void* AValue, socklen_t ALength);
     // Sends ABuffer as one datagram to a dotted IPv4 address and port.
     // Raises EIdPackageSizeTooBig, EIdSocketError or EIdNotAllBytesSent.
     void SendDatagram(const std::string& AAddress, int APort, const uint8_t* ABuffer, int ALength);
+    // Sends ABuffer as one record on a connected socket, never raising SIGPIPE.
+    // Its length, or -1 (errno set).
+    ssize_t SendRecord(const uint8_t* ABuffer, size_t ALength);
     // True when a datagram can be read within the limit; 0 polls once, -2
     // waits without limit. A failed wait is reported as false.
     bool WaitReadable(int AMilliseconds);
-    // One datagram, IP header first; its length, or -1 (errno set). On an
-    // ICMP datagram socket the IP header is rebuilt from the source address and
-    // TTL, and ICMP errors from the error queue come as the ICMP error message
-    // a raw socket would have received.
+    // The same wait, giving poll's events (POLLIN, POLLERR, POLLHUP...), 0
+    // when the limit ran out or the wait failed.
+    short WaitEvents(int AMilliseconds);
+    // One datagram (for a raw IPv4 socket IP header first), cut at ALength;
+    // its length, or -1 (errno set).
     int ReceiveDatagram(uint8_t* ABuffer, int ALength);
-    // Closes; nothing when closed. (The layer never connects a socket, and
-    // shutting an unconnected one down changes nothing: close alone ends it.)
+    // recvmsg with AFlags; its result, -1 with errno set.
+    ssize_t ReceiveMessage(msghdr& AMessage, int AFlags);
+    // The port (or ICMP identifier) the socket is bound to, as the kernel
+    // stores it (network order); -1 when it cannot be read.
+    int LocalPort() const;
+    // Closes; nothing when closed. (The layer never connects an IPv4 socket,
+    // and shutting an unconnected one down changes nothing: close alone ends it.)
     void ShutAndClose();
 
     bool IsOpen() const noexcept { return FHandle >= 0; }
     int Handle() const noexcept { return FHandle; }
-    bool IsDatagram() const noexcept { return FDatagram; }
-    // The echo identifier the kernel puts into requests sent on an ICMP
-    // datagram socket (known once the socket has sent), least significant
-    // byte first like the request's fields; none on a raw socket.
-    std::optional<uint16_t> EchoIdentifier() const;
-
-    // Called before the request leaves: drops what is queued (nothing queued
-    // before the request can answer it), and from the first wait that would
-    // block, or the second wait, on, queues only the answers to the echo request with this
-    // identifier and sequence (least significant byte first, as the request
-    // stores them). Attaching the kernel filter costs more than a whole
-    // exchange on loopback; an answer that is queued before any wait blocks
-    // needs no protection. A ping socket gets only its own answers anyway.
-    void KeepOnlyEchoAnswers(uint16_t AIdentifier, uint16_t ASequence);
-
-    // Opens and closes one socket of each kind to learn what this process may use.
-    static TIcmpAccess ProbeIcmpAccess();
 
 private:
-    int ReceiveFromPingSocket(uint8_t* ABuffer, int ALength);
-    int ReceivePingError(uint8_t* ABuffer, int ALength);
-
     int FHandle = -1;
-    bool FDatagram = false;
-    bool FErrorQueued = false;  // the last wait saw an error report (ping socket)
-    bool FAnswerFilterDue = false;     // attach the answer filter before a wait blocks
-    bool FAnswerFilterLooked = false;  // the first wait has looked for a queued answer
-    uint16_t FAnswerIdentifier = 0;
-    uint16_t FAnswerSequence = 0;
 };

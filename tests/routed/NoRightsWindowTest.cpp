@@ -23,7 +23,8 @@ TEST(NoIcmpRights, WarnsOnceAndKeepsWorking) {
         TModalDriver driver({TModalDriver::CloseMessageBox()});
         form.CheckIcmpRights();
         ASSERT_EQ(driver.Seen.size(), 1);
-        EXPECT_TRUE(driver.Seen[0].contains("setcap cap_net_raw+ep")) << driver.Seen[0].toStdString();
+        EXPECT_TRUE(driver.Seen[0].contains("setcap cap_net_raw+p ")) << driver.Seen[0].toStdString();
+        EXPECT_TRUE(driver.Seen[0].contains("/libexec/quorvane/quorvane-icmp-helper")) << driver.Seen[0].toStdString();
         EXPECT_TRUE(driver.Seen[0].contains("net.ipv4.ping_group_range")) << driver.Seen[0].toStdString();
     }
     form.btnPing->click();

@@ -1,6 +1,6 @@
 // Exchanges across a router, over whichever ICMP socket this user may open.
 // Run by with-router.sh, which builds the network; QUORVANE_EXPECT_SOCKET
-// says which socket kind the run must get ("raw" or "datagram").
+// says which socket kind the run must get ("raw", "datagram" or "helper").
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,11 +26,13 @@ struct Case {
 }  // namespace
 
 TEST(RoutedExchange, SocketKindForThisUser) {
-    const TIcmpAccess access = TIdSocketHandle::ProbeIcmpAccess();
+    const TIcmpAccess access = TEchoSocket::ProbeIcmpAccess();
     if (ExpectedSocket() == "raw") {
         EXPECT_EQ(access, TIcmpAccess::Raw);
     } else if (ExpectedSocket() == "datagram") {
         EXPECT_EQ(access, TIcmpAccess::Datagram);
+    } else if (ExpectedSocket() == "helper") {
+        EXPECT_EQ(access, TIcmpAccess::Helper);
     } else {
         GTEST_SKIP() << "SKIPPED: run through with-router.sh";
     }
@@ -66,7 +68,7 @@ TEST(RoutedExchange, SameOutcomesOnEitherSocket) {
 
 TEST(RoutedExchange, NoSocketAtAllRaisesCannotAllocate) {
     if (ExpectedSocket() != "none") GTEST_SKIP() << "SKIPPED: only for a user without ICMP rights";
-    EXPECT_EQ(TIdSocketHandle::ProbeIcmpAccess(), TIcmpAccess::None);
+    EXPECT_EQ(TEchoSocket::ProbeIcmpAccess(), TIcmpAccess::None);
     TIdIcmpClient client;
     client.Host = "127.0.0.1";
     try {

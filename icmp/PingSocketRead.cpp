@@ -1,0 +1,103 @@
+#include "PingSocketRead.h"
+
+#include <cerrno>
+#include <cstring>
+#include <linux/errqueue.h>
+#include <netinet/in.h>
+
+#include "PingSocketView.h"
+
+namespace {
+
+uint8_t TtlFrom(msghdr& AMessage, uint8_t AFallback) {
+    for (cmsghdr* c = CMSG_FIRSTHDR(&AMessage); c; c = CMSG_NXTHDR(&AMessage, c)) {
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL) {
+            int ttl = 0;
+            std::memcpy(&ttl, CMSG_DATA(c), sizeof ttl);
+            return static_cast<uint8_t>(ttl);
+        }
+    }
+    return AFallback;
+}
+
+// One recvmsg with room for the data, the peer's address and ancillary data.
+template <size_t DataSize, size_t ControlSize>
+struct TMessage {
+    uint8_t Data[DataSize];
+    sockaddr_in Peer{};
+    alignas(cmsghdr) char Control[ControlSize];
+    iovec Part{Data, DataSize};
+    msghdr Header{};
+
+    ssize_t Receive(TIdSocketHandle& ASocket, int AFlags) {
+        Header.msg_name = &Peer;
+        Header.msg_namelen = sizeof Peer;
+        Header.msg_iov = &Part;
+        Header.msg_iovlen = 1;
+        Header.msg_control = Control;
+        Header.msg_controllen = sizeof Control;
+        // A datagram longer than the room is cut short (MSG_TRUNC is not asked for).
+        return ASocket.ReceiveMessage(Header, AFlags);
+    }
+};
+
+// Reads one report from the error queue into ABuffer as an ICMP error
+// datagram. 0 when the queue is empty; a bare IP header (which no reader takes
+// for an answer) for a report that did not come from the network.
+int ReadPingError(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALength) {
+    // The peer of an error report is the target of the request it is about.
+    TMessage<576, 512> received;
+    const ssize_t got = received.Receive(ASocket, MSG_ERRQUEUE | MSG_DONTWAIT);
+    if (got < 0) return 0;
+    msghdr& message = received.Header;
+
+    const sock_extended_err* report = nullptr;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_RECVERR)
+            report = reinterpret_cast<const sock_extended_err*>(CMSG_DATA(c));
+    const uint8_t none[4] = {0, 0, 0, 0};
+    if (!report || report->ee_origin != SO_EE_ORIGIN_ICMP)
+        return static_cast<int>(ComposeReceivedDatagram(ABuffer, static_cast<size_t>(ALength), none, 0, nullptr, 0));
+
+    uint8_t offender[4] = {0, 0, 0, 0};
+    const auto* from = reinterpret_cast<const sockaddr_in*>(SO_EE_OFFENDER(report));
+    if (from->sin_family == AF_INET) std::memcpy(offender, &from->sin_addr, 4);
+    uint8_t destination[4];
+    std::memcpy(destination, &received.Peer.sin_addr, 4);
+    return static_cast<int>(ComposeErrorDatagram(ABuffer, static_cast<size_t>(ALength), offender,
+                                                 TtlFrom(message, 0), report->ee_type, report->ee_code,
+                                                 report->ee_info, destination, received.Data,
+                                                 static_cast<size_t>(got)));
+}
+
+}  // namespace
+
+void EnableReplyDetails(TIdSocketHandle& ASocket) {
+    const int on = 1;
+    (void)ASocket.SetOption(IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
+    (void)ASocket.SetOption(IPPROTO_IP, IP_RECVERR, &on, sizeof on);
+}
+
+int ReadPingDatagram(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALength, bool AErrorSeen) {
+    // An error report the wait saw comes first: while it waits, a plain
+    // receive would fail with its error code instead of reading it.
+    if (AErrorSeen) {
+        const int error = ReadPingError(ASocket, ABuffer, ALength);
+        if (error != 0) return error;
+    }
+
+    TMessage<1024, CMSG_SPACE(sizeof(int)) * 2> received;
+    const ssize_t got = received.Receive(ASocket, 0);
+    if (got < 0) {
+        // A report that came in after the wait fails the receive: read it.
+        const int code = errno;
+        const int error = ReadPingError(ASocket, ABuffer, ALength);
+        errno = code;
+        return error != 0 ? error : -1;
+    }
+    uint8_t source[4];
+    std::memcpy(source, &received.Peer.sin_addr, 4);
+    return static_cast<int>(ComposeReceivedDatagram(ABuffer, static_cast<size_t>(ALength), source,
+                                                    TtlFrom(received.Header, 0), received.Data,
+                                                    static_cast<size_t>(got)));
+}

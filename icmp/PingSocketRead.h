@@ -1,0 +1,16 @@
+#pragma once
+// Reading an ICMP datagram ("ping") socket into the shape a raw socket
+// delivers (see PingSocketView.h): the reply with an IPv4 header rebuilt from
+// its source and TTL, and the error reports about our requests as the ICMP
+// error messages they came from.
+#include <cstdint>
+
+#include "IdSocketHandle.h"
+
+// Turns on what a ping socket needs to report like a raw one: the TTL of
+// every reply and the ICMP errors about our requests.
+void EnableReplyDetails(TIdSocketHandle& ASocket);
+
+// One reply, or a report that arrived since the wait: its length, or -1.
+// AErrorSeen: the wait saw an error report, which is read first.
+int ReadPingDatagram(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALength, bool AErrorSeen);
