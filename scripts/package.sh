@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
-out=build-package
+out="build-package"
 build="$out/build"
 rm -rf "$build"
 rm -f "$out"/quorvane_*.deb

@@ -87,7 +87,7 @@ ln "$helper" "$link"
 echo "== dpkg --purge quorvane"
 if dpkg --purge quorvane; then ok "dpkg --purge removes the package"; else failed "dpkg --purge removes the package"; fi
 left=()
-while read -r mode owner path; do
+while read -r mode _ path; do
     case "$mode" in '#'* | d*) continue ;; esac
     [ -e "${path#.}" ] && left+=("${path#.}")
 done <"$contents"
