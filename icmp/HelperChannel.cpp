@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <poll.h>
 #include <span>
 #include <unistd.h>
 
@@ -39,7 +40,12 @@ std::string THelperChannel::InstalledPath() {
 THelperChannel::~THelperChannel() { Stop(); }
 
 bool THelperChannel::Start() {
-    if (FState == THelperState::Running) return true;
+    if (FState == THelperState::Running) {
+        // A helper that ended since the last exchange is collected and
+        // started again, rather than failing the next send.
+        if ((FChannel.WaitEvents(0) & POLLHUP) == 0) return true;
+        Stop();
+    }
     if (FState != THelperState::NotStarted && ElapsedMs(FFailedAt, TickMs()) < kRetryAfterMs) return false;
     int handles[2];
     if (!OpenRecordPair(handles)) {

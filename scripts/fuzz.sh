@@ -35,9 +35,11 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$build/artifacts" "$build/logs"
 # target, maximum input length (the datagram target: 4 bytes of identifier and
-# sequence before a datagram of up to the 1024-byte receive area)
+# sequence before a datagram of up to the 1024-byte receive area; a helper
+# record a little longer than the longest the format allows)
 targets=(
   "decode_datagram 1028"
+  "helper_record 1100"
   "parse_ipv4 64"
   "extract_address 4096"
   "list_file 4096"

@@ -1,0 +1,61 @@
+// Runs the helper tests as nobody. Started as root inside the installed tree
+// (with-installed-tree.sh), it first keeps what only root can make: a raw
+// socket for the "other process" whose echoes the helper must not hand back,
+// and a copy of the probe style plugin that nobody may read. Then it drops to
+// nobody for good, and every test runs with an ordinary user's rights.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <grp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "NobodyRun.h"
+
+namespace {
+
+TNobodyRun gRun;
+
+bool DropToNobody() {
+    const uid_t nobody = 65534;
+    return setgroups(0, nullptr) == 0 && setresgid(nobody, nobody, nobody) == 0 &&
+           setresuid(nobody, nobody, nobody) == 0;
+}
+
+void PrepareAsRoot() {
+    const char* prefix = std::getenv("QUORVANE_PREFIX");
+    if (!prefix) {
+        gRun.Failure = "run through with-installed-tree.sh";
+        return;
+    }
+    gRun.OtherRawSocket = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    namespace fs = std::filesystem;
+    const fs::path styles = fs::path(prefix) / "test-plugins" / "styles";
+    fs::create_directories(styles);
+    fs::copy_file(QUORVANE_PROBE_STYLE, styles / fs::path(QUORVANE_PROBE_STYLE).filename(),
+                  fs::copy_options::overwrite_existing);
+    for (const fs::path& p : {fs::path(prefix) / "test-plugins", styles})
+        fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    gRun.PluginPath = (fs::path(prefix) / "test-plugins").string();
+    const fs::path scratch = fs::path(prefix) / "scratch";
+    fs::create_directories(scratch);
+    if (chown(scratch.c_str(), 65534, 65534) != 0) gRun.Failure = "cannot hand the scratch folder to nobody";
+    gRun.Scratch = scratch.string();
+    if (!DropToNobody()) gRun.Failure = "cannot switch to nobody";
+}
+
+}  // namespace
+
+const TNobodyRun& NobodyRun() { return gRun; }
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (geteuid() == 0) {
+        PrepareAsRoot();
+    } else {
+        gRun.Failure = "the helper tests start as root to install the helper and switch to nobody";
+    }
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,17 @@
+#pragma once
+// What NobodyMain.cpp prepared as root before it switched to nobody.
+#include <string>
+
+struct TNobodyRun {
+    std::string Failure;      // why the tests cannot run; empty when they can
+    int OtherRawSocket = -1;  // opened as root, for another process's echoes
+    std::string PluginPath;   // a QT_PLUGIN_PATH with styles/ holding the probe style
+    std::string Scratch;      // a folder nobody may write
+};
+
+const TNobodyRun& NobodyRun();
+
+#define REQUIRE_NOBODY_RUN()                                                                  \
+    do {                                                                                      \
+        if (!NobodyRun().Failure.empty()) GTEST_SKIP() << "SKIPPED: " << NobodyRun().Failure; \
+    } while (0)

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs a build tree with `cmake --install` into a temporary prefix (the
+# echo helper gets its capability there, the window's program none), copies a
+# test program into its bin/ so that it finds the helper as the window does,
+# and runs it there:
+#
+#   with-installed-tree.sh BUILD_DIR PROGRAM [ARGS...]
+#       in a private network namespace of its own with loopback up and
+#       ping_group_range "1 0", as root (the program drops to nobody itself)
+#   with-installed-tree.sh --router MODE BUILD_DIR PROGRAM [ARGS...]
+#       through with-router.sh MODE (which switches to nobody)
+#
+# The prefix is removed afterwards; QUORVANE_PREFIX names it for the program.
+set -euo pipefail
+skip=77
+router_mode=""
+if [ "${1:-}" = "--router" ]; then
+  router_mode=$2
+  shift 2
+fi
+build=$1
+program=$2
+shift 2
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "SKIPPED: installing with the helper's capability and switching to nobody need root"
+  exit $skip
+fi
+for tool in setcap getcap setpriv unshare ip; do
+  command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit $skip; }
+done
+
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+chmod 755 "$prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+cp "$program" "$prefix/bin/"
+installed="$prefix/bin/$(basename "$program")"
+export QUORVANE_PREFIX=$prefix
+
+status=0
+if [ -n "$router_mode" ]; then
+  "$(dirname "$0")/../routed/with-router.sh" "$router_mode" "$installed" "$@" || status=$?
+else
+  unshare --net -- sh -c 'ip link set lo up && sysctl -qw net.ipv4.ping_group_range="1 0" && exec "$@"' \
+    sh "$installed" "$@" || status=$?
+fi
+exit $status
