@@ -19,12 +19,12 @@ include(GNUInstallDirs)
 # Debian's place for them; CMAKE_INSTALL_DOCDIR would use the project's
 # capitalised name.
 set(quorvane_docdir ${CMAKE_INSTALL_DATADIR}/doc/quorvane)
-add_custom_command(
-  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
-  COMMAND gzip -9n -c ${quorvane_debian_dir}/changelog > ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
-  DEPENDS ${quorvane_debian_dir}/changelog
-  VERBATIM)
-add_custom_target(quorvane_changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+# Made at configure time, like the manual page, so that an install after
+# building only the programs finds it.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${quorvane_debian_dir}/changelog ${PROJECT_SOURCE_DIR}/data/org.quorvane.quorvane.metainfo.xml)
+execute_process(COMMAND gzip -9n -c ${quorvane_debian_dir}/changelog
+                OUTPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
 install(FILES ${quorvane_debian_dir}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
         DESTINATION ${quorvane_docdir})
 
