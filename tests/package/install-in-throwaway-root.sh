@@ -63,11 +63,16 @@ chown -R 65534:65534 "$home"
 chmod 0700 "$home/runtime"
 check "the namespace grants no ping socket (ping_group_range \"1 0\")" \
     sh -c 'test "$(tr -s "[:space:]" " " </proc/sys/net/ipv4/ping_group_range)" = "1 0 "'
+# The installed program, driven by the plugin, as nobody with an empty
+# environment but for what the offscreen window needs.
+run_as_nobody() {
+    (cd "$home" && setpriv --reuid=65534 --regid=65534 --clear-groups \
+        env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/runtime" \
+        QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$scratch/plugins" QT_QPA_GENERIC_PLUGINS=quorvanepingdriver \
+        timeout 60 "$program" 2>&1)
+}
 echo "== the installed program as nobody, offscreen, pinging 127.0.0.1"
-run=$(cd "$home" && setpriv --reuid=65534 --regid=65534 --clear-groups \
-    env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/runtime" \
-    QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$scratch/plugins" QT_QPA_GENERIC_PLUGINS=quorvanepingdriver \
-    timeout 60 "$program" 2>&1)
+run=$(run_as_nobody)
 if grep -qx 'driver: done' <<<"$run"; then
     ok "the program ran to its end"
     echo "$run" | grep '^driver: ' | sed 's/^/    /'
@@ -111,6 +116,10 @@ if installed=$(dpkg -i "$deb" 2>&1); then ok "dpkg -i installs the package there
 echo "$installed" | grep '^quorvane: ' | sed 's/^/    /'
 check "postinst says the file system cannot hold capabilities" grep -q 'cannot hold file capabilities' <<<"$installed"
 check "the helper carries no capability there" test -z "$(getcap "$helper")"
+run=$(run_as_nobody)
+echo "$run" | grep '^driver: warning' | sed 's/^/    /'
+check "the program warns at start-up with the helper's setcap line" \
+    grep -q "^driver: warning shown: .*setcap cap_net_raw+p $helper" <<<"$run"
 dpkg --purge quorvane >/dev/null 2>&1
 umount /usr/libexec/quorvane
 
