@@ -22,7 +22,8 @@ int TEchoService::Run() {
             if (errno == EINTR) continue;
             return 1;
         }
-        if (entries[1].revents & POLLIN) ForwardAnswers();
+        // A pending socket error shows as POLLERR until a receive takes it.
+        if (entries[1].revents & (POLLIN | POLLERR)) ForwardAnswers();
         if (entries[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             if (!TakeOrder((entries[0].revents & (POLLHUP | POLLERR)) != 0)) return 0;
         }
