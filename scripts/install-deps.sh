@@ -12,6 +12,7 @@ packages=(
   fonts-liberation fontconfig
   iproute2 nftables util-linux libcap2-bin procps
   xvfb xauth
+  dpkg-dev file lintian desktop-file-utils appstream man-db
 )
 
 missing=()

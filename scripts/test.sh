@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in a plain build
 # (build/) and once under AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-sanitize/), all in a private network namespace (see netns-run.sh).
-# Both suites run to their end before the verdict, so that a failure in one
+# (build-sanitize/), all in a private network namespace (see netns-run.sh);
+# then builds the Debian package and checks it (check-package.sh). Both suites
+# and the package checks run to their end before the verdict, so that a failure in one
 # does not hide one in the other. A skipped test fails the run: every test
 # must run, which needs root. QUORVANE_REDUCED_RUN=1 asks for a run with fewer
 # rights (as an ordinary user), in which tests that lack a right may skip.
@@ -16,7 +17,7 @@ if [ "$(id -u)" -ne 0 ] && [ "${QUORVANE_REDUCED_RUN:-}" != 1 ]; then
        "$how (QUORVANE_REDUCED_RUN=1 allows skips)" >&2
   exit 1
 fi
-hand_back_on_exit build build-sanitize
+hand_back_on_exit build build-sanitize build-package
 ./scripts/install-deps.sh
 
 export QT_QPA_PLATFORM=offscreen
@@ -28,6 +29,7 @@ failed=()
 ./scripts/test-suite.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo || failed+=("plain (build/)")
 ./scripts/test-suite.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON -DQUORVANE_BUILD_BENCH=OFF \
   || failed+=("sanitizer (build-sanitize/)")
+./scripts/check-package.sh || failed+=("Debian package (build-package/)")
 
 echo
 if [ ${#failed[@]} -gt 0 ]; then
@@ -35,7 +37,7 @@ if [ ${#failed[@]} -gt 0 ]; then
   exit 1
 fi
 if [ "${QUORVANE_REDUCED_RUN:-}" = 1 ]; then
-  echo "Passed: plain and sanitizer builds, in a reduced run (what it skipped is listed above)"
+  echo "Passed: plain and sanitizer builds and the package, in a reduced run (what it skipped is listed above)"
 else
-  echo "Passed: plain and sanitizer builds, every test run"
+  echo "Passed: plain and sanitizer builds and the package, every test run"
 fi
