@@ -3,8 +3,8 @@
 # (build/) and once under AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-sanitize/), all in a private network namespace (see netns-run.sh);
 # then builds the Debian package and checks it (check-package.sh). Both suites
-# and the package checks run to their end before the verdict, so that a failure in one
-# does not hide one in the other. A skipped test fails the run: every test
+# and the package checks run to their end before the verdict, so that a failure
+# in one does not hide one in the other. A skipped test fails the run: every test
 # must run, which needs root. QUORVANE_REDUCED_RUN=1 asks for a run with fewer
 # rights (as an ordinary user), in which tests that lack a right may skip.
 set -euo pipefail
