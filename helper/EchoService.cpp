@@ -70,11 +70,15 @@ void TEchoService::Send(const THelperOrder& AOrder) {
     message[3] = static_cast<uint8_t>(checksum >> 8);
     const auto sequence = static_cast<uint16_t>(message[6] | (message[7] << 8));
 
-    EndExchange();
+    if (FInFlight) EndExchange();
     int code = 0;
     const int ttl = AOrder.Ttl;
     if (setsockopt(FRaw, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl) != 0) code = errno;
-    if (code == 0 && !AttachEchoAnswerFilter(FRaw, FIdentifier, sequence)) code = errno;
+    // The socket's kernel filter, attached once, passes only answers to the
+    // helper's identifier; the sequence and the target of the request in
+    // flight are checked below (ForwardAnswers). Attaching a filter per
+    // request would cost three times a whole exchange on loopback.
+    if (code == 0 && !SetEchoTypeFilter(FRaw)) code = errno;
     if (code == 0) {
         sockaddr_in to{};
         to.sin_family = AF_INET;
@@ -100,7 +104,7 @@ void TEchoService::Send(const THelperOrder& AOrder) {
 void TEchoService::EndExchange() {
     FInFlight = false;
     // Nothing queues from here on, and nothing queued earlier stays.
-    (void)AttachPassNothingFilter(FRaw);
+    (void)BlockEveryIcmpType(FRaw);
     DropQueuedDatagrams(FRaw);
 }
 
@@ -109,8 +113,9 @@ void TEchoService::ForwardAnswers() {
     for (;;) {
         const ssize_t got = recv(FRaw, datagram.data(), datagram.size(), MSG_DONTWAIT);
         if (got < 0) return;
-        // The kernel filter already passes only what is about the request in
-        // flight; the decoder that judges it in the window judges it here too.
+        // The kernel filters pass only answers to the helper's own requests;
+        // the decoder that judges them in the window keeps here only the
+        // answer to the request in flight, from its target.
         if (!FInFlight) continue;
         const auto received = std::span<const uint8_t>(datagram.data(), static_cast<size_t>(got));
         if (DecodeDatagram(received, FIdentifier, FSequence, FTarget).Verdict == TDecodeVerdict::Skip) continue;

@@ -55,8 +55,10 @@ int main() {
     const int raw = OpenRawIcmpSocket();
     const int openError = raw < 0 ? errno : 0;
     if (raw >= 0) {
-        (void)SetEchoTypeFilter(raw);
-        (void)AttachPassNothingFilter(raw);
+        // Nothing queues until the first request; from then on only the
+        // answers to the helper's own requests can (see TEchoService).
+        (void)BlockEveryIcmpType(raw);
+        (void)AttachEchoIdentifierFilter(raw, identifier);
     }
     if (!DropAllCapabilities()) {
         SayReady(ENOTSUP);

@@ -8,9 +8,9 @@ namespace {
 
 uint32_t InNetworkOrder(uint16_t ALsbFirst) { return static_cast<uint16_t>((ALsbFirst >> 8) | (ALsbFirst << 8)); }
 
-}  // namespace
-
-bool AttachEchoAnswerFilter(int AHandle, uint16_t AIdentifier, uint16_t ASequence) {
+// One program for both filters: with ACheckSequence false the sequence is not
+// looked at (instructions 6 and 20-21 change; every jump keeps its length).
+bool AttachAnswerFilter(int AHandle, uint16_t AIdentifier, bool ACheckSequence, uint16_t ASequence) {
     // The program sees the datagram from its IP header on. Reads past the end
     // make a classic BPF program return 0, which drops the datagram.
     const uint32_t id = InNetworkOrder(AIdentifier);
@@ -41,8 +41,23 @@ bool AttachEchoAnswerFilter(int AHandle, uint16_t AIdentifier, uint16_t ASequenc
         BPF_STMT(BPF_RET | BPF_K, 0xFFFF),                            // 22 keep
         BPF_STMT(BPF_RET | BPF_K, 0),                                 // 23 drop
     };
+    if (!ACheckSequence) {
+        code[6] = BPF_JUMP(BPF_JMP | BPF_JA, 15, 0, 0);           // any sequence: keep
+        code[20] = BPF_STMT(BPF_LD | BPF_H | BPF_IND, 12);        // quoted identifier alone
+        code[21] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, id, 0, 1);  // ours: keep, else drop
+    }
     const sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
     return setsockopt(AHandle, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
+}
+
+}  // namespace
+
+bool AttachEchoAnswerFilter(int AHandle, uint16_t AIdentifier, uint16_t ASequence) {
+    return AttachAnswerFilter(AHandle, AIdentifier, true, ASequence);
+}
+
+bool AttachEchoIdentifierFilter(int AHandle, uint16_t AIdentifier) {
+    return AttachAnswerFilter(AHandle, AIdentifier, false, 0);
 }
 
 void DropQueuedDatagrams(int AHandle) {
@@ -58,8 +73,8 @@ bool SetEchoTypeFilter(int AHandle) {
     return setsockopt(AHandle, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) == 0;
 }
 
-bool AttachPassNothingFilter(int AHandle) {
-    sock_filter code[] = {BPF_STMT(BPF_RET | BPF_K, 0)};
-    const sock_fprog program{1, code};
-    return setsockopt(AHandle, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
+bool BlockEveryIcmpType(int AHandle) {
+    icmp_filter filter{};
+    filter.data = ~0u;
+    return setsockopt(AHandle, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) == 0;
 }

@@ -22,5 +22,13 @@ void DropQueuedDatagrams(int AHandle);
 // kernel refused it.
 bool SetEchoTypeFilter(int AHandle);
 
-// Lets the socket queue nothing at all: the helper's socket between exchanges.
-bool AttachPassNothingFilter(int AHandle);
+// The answer filter for every request with this identifier, whatever its
+// sequence: attached once for the life of a socket whose requests all carry
+// one identifier (the helper's), where attaching a filter per request would
+// cost more than the exchange itself.
+bool AttachEchoIdentifierFilter(int AHandle, uint16_t AIdentifier);
+
+// Kernel ICMP_FILTER that passes no ICMP type below 32 (ICMP_FILTER cannot
+// name the others; the answer filters drop them). A cheap switch: the helper's
+// socket queues nothing between exchanges and gets SetEchoTypeFilter for each.
+bool BlockEveryIcmpType(int AHandle);
