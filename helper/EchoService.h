@@ -10,7 +10,8 @@
 class TEchoService {
 public:
     // AChannel: the window's end of the socket pair; ARaw: the raw ICMP
-    // socket, with its type filter set and passing nothing yet.
+    // socket, with the identifier filter attached and every ICMP type
+    // blocked: passing nothing yet.
     TEchoService(int AChannel, int ARaw, uint16_t AIdentifier);
     // Runs until the channel closes; the exit status.
     int Run();

@@ -60,7 +60,7 @@ bool DropAllCapabilities() {
 bool AllowOnlyEchoCalls() {
 #if defined(__x86_64__) || defined(__aarch64__)
     // The main loop waits, reads and writes records and datagrams, sets the
-    // TTL and the answer filter, and ends. Memory calls stay for the C++
+    // TTL and the ICMP type filter, and ends. Memory calls stay for the C++
     // runtime; nothing opens, executes, maps a file or makes a socket.
     static const unsigned allowed[] = {
 #ifdef __NR_poll
