@@ -224,7 +224,9 @@ int WriteInPlaceOf(const TTarget& ATarget, const std::string& ABytes) {
         if (fchmod(file.Fd(), ATarget.File.st_mode & 07777) != 0) return errno;
         if (ATarget.File.st_uid != geteuid() || ATarget.File.st_gid != getegid()) {
             // Keep the owner when we may (root saving another user's file); else keep ours.
-            (void)fchown(file.Fd(), ATarget.File.st_uid, ATarget.File.st_gid);
+            if (fchown(file.Fd(), ATarget.File.st_uid, ATarget.File.st_gid) != 0) {
+                // Not ours to give away: the new file stays ours.
+            }
         }
     }
     if (!WriteAll(file.Fd(), ABytes.data(), ABytes.size())) return errno;
