@@ -19,9 +19,8 @@ constexpr uint32_t kRetryAfterMs = 5000;
 // The helper answers at once; a helper that does not within this is stuck.
 constexpr int kHelperAnswerMs = 5000;
 
+// The exception a failed socket call of our own would raise.
 [[noreturn]] void RaiseSocketError(int ACode) {
-    errno = ACode;
-    TIdStack::CheckSocketResult(-1);
     throw EIdSocketError(ACode, TIdStack::SocketErrorMessage(ACode, std::strerror(ACode)));
 }
 
