@@ -20,14 +20,22 @@ void TEchoSocket::OpenSocket(int ASocketType, int AProtocol) {
         FKind = TIcmpAccess::Raw;
         return;
     }
-    const int refused = FSocket.TryOpenSocket(SOCK_RAW, IPPROTO_ICMP);
-    if (refused == 0) {
-        // Best effort: without the filter the decoder skips the extra traffic.
-        (void)SetEchoTypeFilter(FSocket.Handle());
-        FKind = TIcmpAccess::Raw;
-        return;
+    // A raw socket refused for want of CAP_NET_RAW stays refused: the
+    // process's capabilities do not change while it runs (it never calls
+    // capset), so later exchanges go straight to the next kind. Ping sockets
+    // are asked every time: the sysctl that grants them can change.
+    static bool rawRefused = false;
+    if (!rawRefused) {
+        const int refused = FSocket.TryOpenSocket(SOCK_RAW, IPPROTO_ICMP);
+        if (refused == 0) {
+            // Best effort: without the filter the decoder skips the extra traffic.
+            (void)SetEchoTypeFilter(FSocket.Handle());
+            FKind = TIcmpAccess::Raw;
+            return;
+        }
+        if (refused != EPERM && refused != EACCES) throw EIdInvalidSocket();
+        rawRefused = true;
     }
-    if (refused != EPERM && refused != EACCES) throw EIdInvalidSocket();
     if (FSocket.TryOpenSocket(SOCK_DGRAM, IPPROTO_ICMP) == 0) {
         EnableReplyDetails(FSocket);
         FKind = TIcmpAccess::Datagram;
