@@ -3,26 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace EchoWire;
+
 namespace {
-
-constexpr uint8_t kEchoReply = 0;
-constexpr uint8_t kDestinationUnreachable = 3;
-constexpr uint8_t kRedirect = 5;
-constexpr uint8_t kEchoRequest = 8;
-constexpr uint8_t kTimeExceeded = 11;
-constexpr uint8_t kProtocolIcmp = 1;
-constexpr size_t kMinIpHeader = 20;
-constexpr size_t kIcmpHeader = 8;
-constexpr size_t kSourceAt = 12;       // in an IPv4 header
-constexpr size_t kDestinationAt = 16;  // in an IPv4 header
-
-uint16_t WordLsbFirst(std::span<const uint8_t> ABytes, size_t AAt) {
-    return static_cast<uint16_t>(ABytes[AAt] | (ABytes[AAt + 1] << 8));
-}
-
-void StoreLsbFirst(std::span<uint8_t> AArea, size_t AAt, uint32_t AValue, size_t ABytes) {
-    for (size_t i = 0; i < ABytes; ++i) AArea[AAt + i] = static_cast<uint8_t>(AValue >> (8 * i));
-}
 
 // Length of the IPv4 header at the start of ABytes, or 0 when it is not a
 // whole IPv4 header that lies within ABytes.
@@ -38,17 +21,27 @@ bool SameAddress(std::span<const uint8_t> AIpHeader, size_t AAt, const TIpv4Addr
     return std::memcmp(&AIpHeader[AAt], AAddress.data(), AAddress.size()) == 0;
 }
 
-// True when AQuoted (the part of an ICMP error after its 8-byte header) holds
-// the IP header and the first 8 bytes of our echo request to ATarget.
-bool QuotesOurRequest(std::span<const uint8_t> AQuoted, uint16_t AIdentifier, uint16_t ASequence,
-                      const TIpv4Address& ATarget) {
+bool IsErrorAboutRequests(uint8_t AType) {
+    return AType == kDestinationUnreachable || AType == kSourceQuench || AType == kTimeExceeded ||
+           AType == kParameterProblem;
+}
+
+// The ICMP message of the echo request that AQuoted (what follows an ICMP
+// error's 8-byte header) quotes, from its IP header's end: at least its 8-byte
+// header, or empty when AQuoted holds no echo request.
+std::span<const uint8_t> QuotedRequest(std::span<const uint8_t> AQuoted) {
     const size_t header = IpHeaderLength(AQuoted);
-    if (header == 0 || AQuoted[9] != kProtocolIcmp) return false;
-    if (AQuoted.size() < header + kIcmpHeader) return false;
-    if (!SameAddress(AQuoted, kDestinationAt, ATarget)) return false;
+    if (header == 0 || AQuoted[kIpProtocolAt] != kProtocolIcmp) return {};
+    if (AQuoted.size() < header + kIcmpHeader) return {};
     const auto request = AQuoted.subspan(header);
-    return request[0] == kEchoRequest && WordLsbFirst(request, 4) == AIdentifier &&
-           WordLsbFirst(request, 6) == ASequence;
+    if (request[0] != kEchoRequest) return {};
+    return request;
+}
+
+// True when an echo reply's message gives back all the request's data.
+bool EchoesOurData(std::span<const uint8_t> AIcmp, const TEchoSent& ASent) {
+    if (AIcmp.size() < kIcmpHeader + ASent.DataLength) return false;
+    return std::memcmp(&AIcmp[kIcmpHeader], ASent.Data.data(), ASent.DataLength) == 0;
 }
 
 }  // namespace
@@ -56,7 +49,7 @@ bool QuotesOurRequest(std::span<const uint8_t> AQuoted, uint16_t AIdentifier, ui
 uint16_t InternetChecksum(std::span<const uint8_t> ABytes) {
     uint32_t sum = 0;
     size_t i = 0;
-    for (; i + 1 < ABytes.size(); i += 2) sum += WordLsbFirst(ABytes, i);
+    for (; i + 1 < ABytes.size(); i += 2) sum += Load16(ABytes, i);
     if (i < ABytes.size()) sum += ABytes[i];
     sum = (sum >> 16) + (sum & 0xFFFFu);
     sum = (sum >> 16) + (sum & 0xFFFFu);
@@ -69,53 +62,92 @@ void BuildEchoRequest(std::span<uint8_t> AArea, uint16_t AIdentifier, uint16_t A
     std::fill(request.begin(), request.end(), uint8_t{0});
     request[0] = kEchoRequest;
     request[1] = 0;
-    StoreLsbFirst(request, 4, AIdentifier, 2);
-    StoreLsbFirst(request, 6, ASequence, 2);
-    StoreLsbFirst(request, 8, ATick, 4);
+    Store(request, kIdentifierAt, AIdentifier, 2);
+    Store(request, kSequenceAt, ASequence, 2);
+    Store(request, kTickAt, ATick, 4);
     for (size_t i = 0; i < kEchoPayloadLength; ++i)
-        request[kEchoPayloadOffset + i] = i < AData.size() ? static_cast<uint8_t>(AData[i]) : uint8_t{'E'};
-    StoreLsbFirst(request, 2, InternetChecksum(request), 2);
+        request[kEchoPayloadAt + i] = i < AData.size() ? static_cast<uint8_t>(AData[i]) : uint8_t{'E'};
+    Store(request, kChecksumAt, InternetChecksum(request), 2);
 }
 
-TDecodedReply DecodeDatagram(std::span<const uint8_t> ADatagram, uint16_t AIdentifier, uint16_t ASequence,
-                             const TIpv4Address& ATarget) {
+TEchoSent DescribeSent(std::span<const uint8_t> ARequest, const TIpv4Address& ATarget,
+                       std::optional<uint16_t> AWireIdentifier) {
+    TEchoSent sent;
+    sent.Target = ATarget;
+    if (ARequest.size() < kIcmpHeader) return sent;
+    sent.Identifier = Load16(ARequest, kIdentifierAt);
+    sent.Sequence = Load16(ARequest, kSequenceAt);
+    sent.Checksum = Load16(ARequest, kChecksumAt);
+    const auto data = ARequest.subspan(kIcmpHeader);
+    sent.DataLength = static_cast<uint16_t>(std::min(data.size(), sent.Data.size()));
+    std::copy_n(data.begin(), sent.DataLength, sent.Data.begin());
+    if (AWireIdentifier && *AWireIdentifier != sent.Identifier) {
+        // The checksum moves with the identifier (RFC 1624): one's-complement
+        // arithmetic, so the rest of the message need not be summed again.
+        uint32_t sum = static_cast<uint16_t>(~sent.Checksum);
+        sum += static_cast<uint16_t>(~sent.Identifier);
+        sum += *AWireIdentifier;
+        sum = (sum >> 16) + (sum & 0xFFFFu);
+        sum = (sum >> 16) + (sum & 0xFFFFu);
+        sent.Checksum = static_cast<uint16_t>(~sum);
+        sent.Identifier = *AWireIdentifier;
+    }
+    return sent;
+}
+
+std::optional<uint16_t> SequenceAbout(std::span<const uint8_t> ADatagram, uint16_t AIdentifier) {
+    const size_t header = IpHeaderLength(ADatagram);
+    if (header == 0 || ADatagram.size() < header + kIcmpHeader) return std::nullopt;
+    const auto icmp = ADatagram.subspan(header);
+    if (icmp[0] == kEchoReply)
+        return Load16(icmp, kIdentifierAt) == AIdentifier ? std::optional(Load16(icmp, kSequenceAt)) : std::nullopt;
+    if (!IsErrorAboutRequests(icmp[0])) return std::nullopt;
+    const auto request = QuotedRequest(icmp.subspan(kIcmpHeader));
+    if (request.empty() || Load16(request, kIdentifierAt) != AIdentifier) return std::nullopt;
+    return Load16(request, kSequenceAt);
+}
+
+TDecodedReply DecodeDatagram(std::span<const uint8_t> ADatagram, const TEchoSent& ASent) {
     TDecodedReply result;
     const size_t header = IpHeaderLength(ADatagram);
     if (header == 0 || ADatagram.size() < header + kIcmpHeader) return result;  // too short to judge
     const auto icmp = ADatagram.subspan(header);
     const uint8_t type = icmp[0];
 
-    auto answer = [&](TReplyKind AKind, uint16_t ASeq) {
+    auto answer = [&](TReplyKind AKind) {
         result.Verdict = TDecodeVerdict::Answer;
         result.Kind = AKind;
         result.IcmpType = type;
-        result.Sequence = ASeq;
-        result.Ttl = ADatagram[8];
-        std::memcpy(result.Source, &ADatagram[kSourceAt], 4);
+        result.Sequence = ASent.Sequence;
+        result.Ttl = ADatagram[kIpTtlAt];
+        std::memcpy(result.Source, &ADatagram[kIpSourceAt], 4);
         return result;
     };
 
-    switch (type) {
-    case kEchoReply:
-        // Identifier and sequence can be guessed: only the pinged host answers.
-        if (WordLsbFirst(icmp, 4) == AIdentifier && WordLsbFirst(icmp, 6) == ASequence &&
-            SameAddress(ADatagram, kSourceAt, ATarget))
-            return answer(TReplyKind::ReplyEcho, ASequence);
+    if (type == kEchoReply) {
+        // Identifier and sequence can be guessed: only the pinged host
+        // answers, and only with what it was sent.
+        if (Load16(icmp, kIdentifierAt) == ASent.Identifier && Load16(icmp, kSequenceAt) == ASent.Sequence &&
+            SameAddress(ADatagram, kIpSourceAt, ASent.Target) && EchoesOurData(icmp, ASent))
+            return answer(TReplyKind::ReplyEcho);
         return result;
-    case kEchoRequest:  // our own request looping back, or someone pinging us
-    case kRedirect:     // advisory: the request may still be answered
-        return result;
-    default:
-        break;
     }
+    // Echo requests (our own looping back, or someone pinging us), redirects
+    // (advisory: the request may still be answered) and the rest say nothing
+    // about our request.
+    if (!IsErrorAboutRequests(type)) return result;
     const auto quoted = icmp.subspan(kIcmpHeader);
-    if (!QuotesOurRequest(quoted, AIdentifier, ASequence, ATarget)) return result;
+    const auto request = QuotedRequest(quoted);
+    if (request.empty() || !SameAddress(quoted, kIpDestinationAt, ASent.Target)) return result;
+    if (Load16(request, kIdentifierAt) != ASent.Identifier || Load16(request, kSequenceAt) != ASent.Sequence ||
+        Load16(request, kChecksumAt) != ASent.Checksum)
+        return result;
     // Sent by the host our request left from: our own stack reporting on it
     // (the neighbour did not answer, say). That is no news from the network,
     // and the request simply goes unanswered.
-    if (std::memcmp(&quoted[kSourceAt], &ADatagram[kSourceAt], 4) == 0) return result;
-    if (type == kDestinationUnreachable) return answer(TReplyKind::ReplyUnreachable, ASequence);
-    if (type == kTimeExceeded) return answer(TReplyKind::ReplyTtlExceeded, ASequence);
+    if (std::memcmp(&quoted[kIpSourceAt], &ADatagram[kIpSourceAt], 4) == 0) return result;
+    if (type == kDestinationUnreachable) return answer(TReplyKind::ReplyUnreachable);
+    if (type == kTimeExceeded) return answer(TReplyKind::ReplyTtlExceeded);
     result.Verdict = TDecodeVerdict::UnexpectedType;
     result.IcmpType = type;
     return result;

@@ -4,14 +4,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
+#include "EchoWire.h"
 #include "ReplyStatus.h"
 
-constexpr int kEchoRequestLength = 52;
-constexpr size_t kEchoPayloadOffset = 20;
-constexpr size_t kEchoPayloadLength = 32;
+constexpr int kEchoRequestLength = static_cast<int>(EchoWire::kEchoRequestLength);
 
 // RFC 1071 checksum, words read least significant byte first as they lie in
 // memory; stored the same way it is the standard checksum in network order.
@@ -22,6 +22,23 @@ uint16_t InternetChecksum(std::span<const uint8_t> ABytes);
 // bytes is not sent; a shorter text is padded with 'E'.
 void BuildEchoRequest(std::span<uint8_t> AArea, uint16_t AIdentifier, uint16_t ASequence, uint32_t ATick,
                       std::string_view AData);
+
+// An echo request as it left, with what only its sender knows: the tick and
+// data an echo reply must give back, and the checksum an ICMP error quotes.
+struct TEchoSent {
+    TIpv4Address Target{};
+    uint16_t Identifier = 0;  // all three as the request stores them
+    uint16_t Sequence = 0;
+    uint16_t Checksum = 0;
+    uint16_t DataLength = 0;  // bytes of Data that an echo reply must carry
+    std::array<uint8_t, EchoWire::kEchoedDataLength> Data{};
+};
+
+// ARequest (an ICMP echo request, at least 8 bytes) as it leaves for ATarget.
+// With AWireIdentifier, the sender (a ping socket's kernel, the echo helper)
+// puts that identifier in and computes the checksum anew.
+TEchoSent DescribeSent(std::span<const uint8_t> ARequest, const TIpv4Address& ATarget,
+                       std::optional<uint16_t> AWireIdentifier = std::nullopt);
 
 enum class TDecodeVerdict {
     Skip,            // not about our request: keep waiting
@@ -38,15 +55,19 @@ struct TDecodedReply {
     uint8_t Source[4] = {0, 0, 0, 0};
 };
 
-// An IPv4 address, first byte first (network order).
-using TIpv4Address = std::array<uint8_t, 4>;
+// The sequence of the echo request with AIdentifier that ADatagram (IP header
+// first) may be about: an echo reply's own, or the one an ICMP error quotes.
+// Only a first look, to find the request among many in flight: the verdict is
+// DecodeDatagram's.
+std::optional<uint16_t> SequenceAbout(std::span<const uint8_t> ADatagram, uint16_t AIdentifier);
 
 // Judges one received IPv4 datagram (IP header first), reading nothing beyond
-// its bytes, for our echo request to ATarget. Ours is an echo reply from
-// ATarget with our identifier and sequence, or an ICMP error that quotes our
-// echo request to ATarget and was not sent by the host the request left from.
-// Anything else is skipped: answers from other addresses, errors about
+// its bytes, for the echo request ASent. Ours is an echo reply from the target
+// with our identifier and sequence that gives back the request's tick and
+// data, or an ICMP error that quotes our request to the target, its checksum
+// included, and was not sent by the host the request left from. Identifier and
+// sequence alone can be guessed by anyone; the tick cannot. Anything else is
+// skipped: answers from other addresses or with other data, errors about
 // requests to other addresses, our own host's reports, our own outgoing
 // request, other hosts' echoes, runts and redirects.
-TDecodedReply DecodeDatagram(std::span<const uint8_t> ADatagram, uint16_t AIdentifier, uint16_t ASequence,
-                             const TIpv4Address& ATarget);
+TDecodedReply DecodeDatagram(std::span<const uint8_t> ADatagram, const TEchoSent& ASent);
