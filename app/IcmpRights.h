@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "EchoSocket.h"
+#include "EchoTransport.h"
 #include "HelperChannel.h"
 
 // The start-up warning for a process that gets no ICMP socket at all, or ""

@@ -14,7 +14,9 @@
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 
+#include "EchoBatch.h"
 #include "GuardedHandler.h"
 #include "HostEntry.h"
 #include "IcmpRights.h"
@@ -57,6 +59,21 @@ public:
 
 private:
     QWidget* FControl;
+};
+
+// While a run waits in a pump (a dialog opened from it, say), what arrives
+// for its requests is still read and filed at the time it comes.
+class TDrainWhilePumping {
+public:
+    TDrainWhilePumping(TEchoBatch& ABatch) {
+        FTimer.setInterval(kDrainEveryMs);
+        QObject::connect(&FTimer, &QTimer::timeout, [&ABatch] { ABatch.Drain(); });
+        FTimer.start();
+    }
+
+private:
+    static constexpr int kDrainEveryMs = 10;
+    QTimer FTimer;
 };
 
 // Byte-exact entries: an entry whose bytes are not valid UTF-8, or that is too
@@ -361,9 +378,9 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
 }
 
 void TForm1::CheckIcmpRights() {
-    const TIcmpAccess access = TEchoSocket::ProbeIcmpAccess();
-    const std::string warning =
-        IcmpRightsWarning(access, THelperChannel::Shared().State(), THelperChannel::InstalledPath());
+    TEchoAccess& access = IdIcmpClient1->Access;
+    const TIcmpAccess kind = access.Probe();
+    const std::string warning = IcmpRightsWarning(kind, access.HelperState(), THelperChannel::InstalledPath());
     if (!warning.empty()) ShowWarning(warning);
 }
 
@@ -416,6 +433,14 @@ void TForm1::btnPingAllClick(QObject* /*Sender*/) {
     FOutput->Flush();  // rows held by a run below us go in before the column is emptied
     ListBoxStatus->clear();
     TRepaintThrottle::TRun run(*FRepaintThrottle);
+    // The requests of the hosts ahead leave while this run waits for the
+    // host in turn; the log and the column still come in list order.
+    TEchoBatch batch(*IdIcmpClient1, [this](size_t AIndex, std::string& AAddress) {
+        if (AIndex >= static_cast<size_t>(ListBoxAlias_IP->count())) return false;
+        AAddress = ExtractAddress(HostEntryAt(static_cast<int>(AIndex)));
+        return true;
+    });
+    TDrainWhilePumping drain(batch);
     for (int i = 0; i < ListBoxAlias_IP->count() && !FEnding; ++i) {
         TimeoutCount = 0;
         // Off when this host's own exchange timed out or failed; a ping started
@@ -428,7 +453,7 @@ void TForm1::btnPingAllClick(QObject* /*Sender*/) {
             IdIcmpClient1->ReceiveTimeout = kReplyWaitMs;
             IdIcmpClient1->Host = address;
             try {
-                IdIcmpClient1->EchoExchange("", 0);
+                batch.Exchange(static_cast<size_t>(i), address);
                 off = IsTimeOut(IdIcmpClient1->LastStatus);
                 PumpMessages();
             } catch (...) {

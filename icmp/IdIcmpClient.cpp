@@ -6,23 +6,6 @@
 #include "IdClock.h"
 #include "IdStack.h"
 
-namespace {
-
-// Closes the exchange's socket on every way out, so that no raw socket stays
-// open between exchanges to collect the host's ICMP traffic.
-class TCloseOnExit {
-public:
-    explicit TCloseOnExit(TEchoSocket& ASocket) : FSocket(ASocket) {}
-    ~TCloseOnExit() { FSocket.ShutAndClose(); }
-    TCloseOnExit(const TCloseOnExit&) = delete;
-    TCloseOnExit& operator=(const TCloseOnExit&) = delete;
-
-private:
-    TEchoSocket& FSocket;
-};
-
-}  // namespace
-
 TIdIcmpClient::TIdIcmpClient(TComponent* AOwner) : TIdRawClient(AOwner) {
     Protocol = 1;
     ReceiveTimeout = 5000;
@@ -30,15 +13,24 @@ TIdIcmpClient::TIdIcmpClient(TComponent* AOwner) : TIdRawClient(AOwner) {
 
 void TIdIcmpClient::EchoExchange(const std::string& AData, uint16_t ASequence) {
     if (ASequence != 0) FSequenceCounter = ASequence;
-    TCloseOnExit closer(RawSocket);
+    // Started from a pause of a run that sends ahead: its requests in flight
+    // keep their numbers, and this one takes the next free one.
+    while (RawSocket.InFlight(FSequenceCounter)) ++FSequenceCounter;
     BuildRequest(AData);
     SendRequest();
     CollectReply();
-    const uint32_t roundTrip = ElapsedMs(FSendStartTick, TickMs());
-    RawSocket.ShutAndClose();
-    LastStatus.RoundTripMs = roundTrip;
     FireReply(LastStatus);
     ++FSequenceCounter;  // wraps from 65535 to 0
+}
+
+uint16_t TIdIcmpClient::NextFreeSequence() {
+    while (RawSocket.InFlight(FSequenceCounter)) ++FSequenceCounter;
+    return FSequenceCounter;
+}
+
+TLookupPool& TIdIcmpClient::Lookups() {
+    if (!FLookups) FLookups = std::make_unique<TLookupPool>();
+    return *FLookups;
 }
 
 void TIdIcmpClient::BuildRequest(const std::string& AData) {
@@ -48,18 +40,12 @@ void TIdIcmpClient::BuildRequest(const std::string& AData) {
 }
 
 void TIdIcmpClient::SendRequest() {
-    // The clock starts once the name is resolved and the socket is ready, so
-    // the round trip measures the network and not the lookup.
-    const std::string address = TIdStack::ResolveAddress(Host);
-    FTarget = {};
-    (void)TIdStack::ParseIpv4(address, FTarget.data());
-    TEchoSocket& socket = AcquireSocket();
-    socket.KeepOnlyEchoAnswers(FIdentifier, FSequenceCounter);
-    FSendStartTick = TickMs();
-    socket.SendDatagram(address, Port, FRequestArea.data(), FRequestLength);
-    // A ping socket and the helper send under an identifier of their own
-    // choosing; the answers carry that one.
-    if (const auto identifier = socket.EchoIdentifier()) FIdentifier = *identifier;
+    // The clock starts once the name is resolved, so the round trip measures
+    // the network and not the lookup.
+    TIpv4Address target;
+    TIdStack::ResolveAddressBytes(Host, target.data());
+    RawSocket.Send(target, std::span<const uint8_t>(FRequestArea).first(static_cast<size_t>(FRequestLength)),
+                   FIdentifier, ReceiveTimeout, OutgoingTtl);
 }
 
 void TIdIcmpClient::CollectReply() {
@@ -68,53 +54,28 @@ void TIdIcmpClient::CollectReply() {
     LastStatus = status;
 }
 
-void TIdIcmpClient::AwaitReply(int ALimit, TReplyStatus& AStatus) {
-    FReceiveArea.fill(0);
-    const uint32_t start = TickMs();
-    int64_t remaining = ALimit;
-    for (;;) {
-        const int count = ReceiveWithin(FReceiveArea.data(), static_cast<int>(FReceiveArea.size()),
-                                        static_cast<int>(remaining));
-        TIdStack::CheckSocketResult(count);
-        if (DecodePacket(count, AStatus)) return;
-        remaining = static_cast<int64_t>(ALimit) - ElapsedMs(start, TickMs());
-        if (remaining <= 0) {
-            DecodePacket(0, AStatus);
-            return;
+void TIdIcmpClient::AwaitReply(int /*ALimit: the deadline the engine filed*/, TReplyStatus& AStatus) {
+    const uint16_t sequence = FSequenceCounter;
+    TEchoOutcome outcome;
+    try {
+        for (;;) {
+            // What is queued is read before the deadline is judged: an answer
+            // that came in time is not lost to a late look.
+            RawSocket.Drain();
+            outcome = RawSocket.Outcome(sequence);
+            if (outcome.Kind != TEchoOutcome::TKind::Pending) break;
+            RawSocket.WaitAndDrain(RawSocket.MsUntilDue(sequence));
         }
+    } catch (...) {
+        RawSocket.Release(sequence);
+        throw;
     }
-}
-
-bool TIdIcmpClient::DecodePacket(int AByteCount, TReplyStatus& AStatus) {
-    if (AByteCount == 0) {
-        AStatus.ByteCount = 0;
-        AStatus.SourceAddress = "0.0.0.0";
-        AStatus.IcmpType = 0;
-        AStatus.Sequence = FSequenceCounter;
-        AStatus.Ttl = 0;
-        AStatus.Kind = TReplyKind::ReplyTimedOut;
-        return true;
-    }
-    AStatus.Kind = TReplyKind::ReplyError;
-    const auto received = std::span<const uint8_t>(FReceiveArea).first(static_cast<size_t>(AByteCount));
-    const TDecodedReply decoded = DecodeDatagram(received, FIdentifier, FSequenceCounter, FTarget);
-    switch (decoded.Verdict) {
-    case TDecodeVerdict::Skip:
-        return false;
-    case TDecodeVerdict::UnexpectedType:
-        throw EIdIcmpException("Non-echo type response received");
-    case TDecodeVerdict::Answer:
-        break;
-    }
-    AStatus.ByteCount = AByteCount;
-    AStatus.SourceAddress = TIdStack::FormatIpv4(decoded.Source);
-    AStatus.IcmpType = decoded.IcmpType;
-    AStatus.Sequence = decoded.Sequence;
-    AStatus.Ttl = decoded.Ttl;
-    AStatus.Kind = decoded.Kind;
-    return true;
+    RawSocket.Release(sequence);
+    RaiseFailure(outcome);
+    AStatus = ReplyStatusOf(outcome, sequence);
 }
 
 void TIdIcmpClient::FireReply(const TReplyStatus& AStatus) {
-    if (OnReply) OnReply(this, AStatus);
+    if (&AStatus != &LastStatus) LastStatus = AStatus;
+    if (OnReply) OnReply(this, LastStatus);
 }

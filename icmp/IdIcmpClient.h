@@ -1,11 +1,15 @@
 #pragma once
-// ICMP echo client: one echo request per exchange, each over its own raw
-// socket, reported through OnReply.
+// ICMP echo client: one echo request per exchange, reported through OnReply.
+// Its requests travel over the engine of its base, which may carry the
+// requests of a run over many hosts at the same time (EchoBatch.h).
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include <memory>
+
 #include "IcmpPacket.h"
+#include "LookupPool.h"
 #include "IdException.h"
 #include "IdRawClient.h"
 #include "ReplyStatus.h"
@@ -26,20 +30,28 @@ public:
     // The request as last built: RequestLength() bytes from RequestArea().
     const uint8_t* RequestArea() const noexcept { return FRequestArea.data(); }
     int RequestLength() const noexcept { return FRequestLength; }
+    int32_t Ttl() const noexcept { return OutgoingTtl; }
+
+    // For a run that sends ahead: the number the next request takes (the
+    // counter, skipping numbers in flight), and the counter moved past a
+    // number once its request has left. A request that could not be sent
+    // leaves the counter where it was, as a failed exchange does.
+    uint16_t NextFreeSequence();
+    void SequenceUsed(uint16_t ASequence) noexcept { FSequenceCounter = static_cast<uint16_t>(ASequence + 1); }
+    // Names resolved ahead for a run; started on first use.
+    TLookupPool& Lookups();
+    // Stores a finished outcome as LastStatus and reports it through OnReply.
+    void FireReply(const TReplyStatus& AStatus);
 
 private:
     void BuildRequest(const std::string& AData);
     void SendRequest();
     void CollectReply();
     void AwaitReply(int ALimit, TReplyStatus& AStatus);
-    bool DecodePacket(int AByteCount, TReplyStatus& AStatus);
-    void FireReply(const TReplyStatus& AStatus);
 
-    std::array<uint8_t, 1024> FReceiveArea{};
-    std::array<uint8_t, 1024> FRequestArea{};
+    std::array<uint8_t, EchoWire::kReceiveAreaSize> FRequestArea{};
     uint16_t FSequenceCounter = 3489;
     int32_t FRequestLength = 52;
-    uint16_t FIdentifier = 0;    // of the request in flight
-    TIpv4Address FTarget{};      // where the request in flight went
-    uint32_t FSendStartTick = 0;  // just before the request left
+    uint16_t FIdentifier = 0;  // of the request in flight
+    std::unique_ptr<TLookupPool> FLookups;
 };

@@ -1,12 +1,13 @@
 #pragma once
-// A component that owns one raw IPv4 socket and sends to and receives from a
-// host through it.
+// A component that sends ICMP echo requests to a host and receives what
+// answers them, over the transport its access policy gives.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "EchoAccess.h"
+#include "EchoEngine.h"
 #include "IdComponent.h"
-#include "EchoSocket.h"
 
 class TIdRawBase : public TIdComponent {
 public:
@@ -16,27 +17,23 @@ public:
     int GetBufferSize() const { return static_cast<int>(FBuffer.size()); }
     void SetBufferSize(int AValue);
 
-    // Opened on first use, closed by its owner. The name is the component's
-    // own; the socket may also be a ping socket or the echo helper's.
-    TEchoSocket RawSocket;
+    // Raw socket, ping socket or echo helper, and what is refused: decided
+    // once per component, not per process.
+    TEchoAccess Access;
+    // The requests in flight and the transport that carries them, opened by
+    // the first send and closed when nothing is in flight. The component's
+    // own name; it is no longer one raw socket per exchange.
+    TEchoEngine RawSocket{Access};
 
 private:
     std::vector<uint8_t> FBuffer;  // sized by BufferSize; kept for users of the base
 
 public:
     std::string Host;
-    int32_t Port = 0;
+    int32_t Port = 0;  // ICMP has no ports: kept for users of the base, not sent
     int32_t ReceiveTimeout = 0;  // milliseconds
     int32_t Protocol = 255;
 
 protected:
     int32_t OutgoingTtl = 128;
-
-    // The socket, opened if need be, with the outgoing TTL applied on every call.
-    TEchoSocket& AcquireSocket();
-    // Waits up to ALimit ms (negative: ReceiveTimeout) and reads one datagram:
-    // its length, 0 when nothing came in time, -1 when the receive failed.
-    int ReceiveWithin(uint8_t* ABuffer, int ALength, int ALimit);
-    // Resolves AHost anew and sends ABuffer to it as one datagram.
-    void SendToHost(const std::string& AHost, int APort, const uint8_t* ABuffer, int ALength);
 };

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 
 #include "PingSocketView.h"
+#include "RouteLookup.h"
 
 namespace {
 
@@ -64,10 +65,14 @@ int ReadPingError(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALength) {
     if (from->sin_family == AF_INET) std::memcpy(offender, &from->sin_addr, 4);
     uint8_t destination[4];
     std::memcpy(destination, &received.Peer.sin_addr, 4);
-    // The request left from the address the socket is bound to (once
-    // connected, the one the route chose); unknown otherwise.
+    // The request left from the address the socket is bound to, or, for a
+    // socket that sends to many hosts, the one the route to the target
+    // chooses; by it the reports of our own host are known.
     uint8_t source[4] = {0, 0, 0, 0};
     if (!ASocket.LocalAddress(source)) std::memset(source, 0, sizeof source);
+    const uint8_t unbound[4] = {0, 0, 0, 0};
+    if (std::memcmp(source, unbound, 4) == 0 && !RouteSourceFor(destination, source))
+        std::memset(source, 0, sizeof source);
     return static_cast<int>(ComposeErrorDatagram(ABuffer, static_cast<size_t>(ALength), offender,
                                                  TtlFrom(message, 0), report->ee_type, report->ee_code,
                                                  report->ee_info, source, destination, received.Data,
@@ -82,7 +87,7 @@ void EnableReplyDetails(TIdSocketHandle& ASocket) {
     (void)ASocket.SetOption(IPPROTO_IP, IP_RECVERR, &on, sizeof on);
 }
 
-int ReadPingDatagram(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALength, bool AErrorSeen) {
+int ReadPingDatagram(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALength, bool AErrorSeen, int AFlags) {
     // An error report the wait saw comes first: while it waits, a plain
     // receive would fail with its error code instead of reading it.
     if (AErrorSeen) {
@@ -91,7 +96,7 @@ int ReadPingDatagram(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALength, bo
     }
 
     TMessage<1024, CMSG_SPACE(sizeof(int)) * 2> received;
-    const ssize_t got = received.Receive(ASocket, 0);
+    const ssize_t got = received.Receive(ASocket, AFlags);
     if (got < 0) {
         // A report that came in after the wait fails the receive: read it.
         const int code = errno;

@@ -71,7 +71,19 @@ void TIdSocketHandle::ConnectTo(const std::string& AAddress, int APort) {
 }
 
 void TIdSocketHandle::SendDatagram(const std::string& AAddress, int APort, const uint8_t* ABuffer, int ALength) {
-    const sockaddr_in to = SocketAddress(AAddress, APort);
+    uint8_t bytes[4];
+    if (!TIdStack::ParseIpv4(AAddress, bytes)) {
+        errno = EDESTADDRREQ;
+        TIdStack::CheckSocketResult(-1);
+    }
+    SendDatagramTo(bytes, APort, ABuffer, ALength);
+}
+
+void TIdSocketHandle::SendDatagramTo(const uint8_t AAddress[4], int APort, const uint8_t* ABuffer, int ALength) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(APort));
+    std::memcpy(&to.sin_addr, AAddress, 4);
     ssize_t sent;
     do {
         sent = sendto(FHandle, ABuffer, static_cast<size_t>(ALength), 0, reinterpret_cast<const sockaddr*>(&to),
@@ -114,6 +126,14 @@ int TIdSocketHandle::ReceiveDatagram(uint8_t* ABuffer, int ALength) {
     ssize_t got;
     do {
         got = recv(FHandle, ABuffer, static_cast<size_t>(ALength), 0);
+    } while (got < 0 && errno == EINTR);
+    return got < 0 ? -1 : static_cast<int>(got);
+}
+
+int TIdSocketHandle::ReceiveDatagramNow(uint8_t* ABuffer, int ALength) {
+    ssize_t got;
+    do {
+        got = recv(FHandle, ABuffer, static_cast<size_t>(ALength), MSG_DONTWAIT);
     } while (got < 0 && errno == EINTR);
     return got < 0 ? -1 : static_cast<int>(got);
 }

@@ -33,6 +33,8 @@ public:
     // Sends ABuffer as one datagram to a dotted IPv4 address and port.
     // Raises EIdPackageSizeTooBig, EIdSocketError or EIdNotAllBytesSent.
     void SendDatagram(const std::string& AAddress, int APort, const uint8_t* ABuffer, int ALength);
+    // The same to an address given as four bytes in network order.
+    void SendDatagramTo(const uint8_t AAddress[4], int APort, const uint8_t* ABuffer, int ALength);
     // Sends ABuffer as one record on a connected socket, never raising SIGPIPE.
     // Its length, or -1 (errno set).
     ssize_t SendRecord(const uint8_t* ABuffer, size_t ALength);
@@ -45,6 +47,8 @@ public:
     // One datagram (for a raw IPv4 socket IP header first), cut at ALength;
     // its length, or -1 (errno set).
     int ReceiveDatagram(uint8_t* ABuffer, int ALength);
+    // The same without waiting: -1 with errno EAGAIN when nothing is queued.
+    int ReceiveDatagramNow(uint8_t* ABuffer, int ALength);
     // recvmsg with AFlags; its result, -1 with errno set.
     ssize_t ReceiveMessage(msghdr& AMessage, int AFlags);
     // The port (or ICMP identifier) the socket is bound to, as the kernel

@@ -84,10 +84,25 @@ std::string FormatIpv4(const uint8_t ABytes[4]) {
     return text;
 }
 
+bool ResolveWithoutLookup(const std::string& AHost, uint8_t ABytes[4]) {
+    if (EqualsIgnoringCase(AHost, "LOCALHOST")) {
+        static constexpr uint8_t kLoopback[4] = {127, 0, 0, 1};
+        std::memcpy(ABytes, kLoopback, 4);
+        return true;
+    }
+    return ParseIpv4(AHost, ABytes);
+}
+
 std::string ResolveAddress(const std::string& AHost) {
-    if (EqualsIgnoringCase(AHost, "LOCALHOST")) return "127.0.0.1";
     uint8_t bytes[4];
+    if (EqualsIgnoringCase(AHost, "LOCALHOST")) return "127.0.0.1";
     if (ParseIpv4(AHost, bytes)) return AHost;
+    ResolveAddressBytes(AHost, bytes);
+    return FormatIpv4(bytes);
+}
+
+void ResolveAddressBytes(const std::string& AHost, uint8_t ABytes[4]) {
+    if (ResolveWithoutLookup(AHost, ABytes)) return;
 
     // A name with a NUL byte would be cut at it by the lookup and find another
     // host than the one typed: no host has such a name.
@@ -107,8 +122,8 @@ std::string ResolveAddress(const std::string& AHost) {
     for (const addrinfo* it = found; it; it = it->ai_next) {
         if (it->ai_family != AF_INET) continue;
         const auto* in = reinterpret_cast<const sockaddr_in*>(it->ai_addr);
-        std::memcpy(bytes, &in->sin_addr, 4);
-        return FormatIpv4(bytes);
+        std::memcpy(ABytes, &in->sin_addr, 4);
+        return;
     }
     throw EIdSocketError(EAI_NONAME, SocketErrorMessage(EAI_NONAME, "Host not found."));
 }

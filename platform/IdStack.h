@@ -11,6 +11,13 @@ namespace TIdStack {
 // name lookup. Raises EIdSocketError when the lookup fails.
 std::string ResolveAddress(const std::string& AHost);
 
+// The same as four bytes in network order.
+void ResolveAddressBytes(const std::string& AHost, uint8_t ABytes[4]);
+
+// True, with the address, when AHost needs no name lookup (LOCALHOST or an
+// IPv4 literal); false when resolving it means asking the resolver.
+bool ResolveWithoutLookup(const std::string& AHost, uint8_t ABytes[4]);
+
 // Dotted text of one to four decimal numbers: a.b.c.d, a.b.c (c: 16 bits),
 // a.b (b: 24 bits) or a (32 bits). ABytes receives the address in network order.
 bool ParseIpv4(std::string_view AText, uint8_t ABytes[4]);

@@ -41,6 +41,11 @@ uint16_t EchoIdOf(const std::vector<uint8_t>& ADatagram) {
     return static_cast<uint16_t>(ADatagram[h + 4] | (ADatagram[h + 5] << 8));
 }
 
+std::vector<uint8_t> EchoDataOf(const std::vector<uint8_t>& ADatagram) {
+    const size_t h = HeaderOf(ADatagram);
+    return std::vector<uint8_t>(ADatagram.begin() + static_cast<std::ptrdiff_t>(h + 8), ADatagram.end());
+}
+
 uint16_t EchoSeqOf(const std::vector<uint8_t>& ADatagram) {
     const size_t h = HeaderOf(ADatagram);
     return static_cast<uint16_t>(ADatagram[h + 6] | (ADatagram[h + 7] << 8));

@@ -36,3 +36,5 @@ std::vector<uint8_t> IcmpErrorQuoting(uint8_t AType, const std::vector<uint8_t>&
 // Identifier and sequence of the echo message behind the IP header.
 uint16_t EchoIdOf(const std::vector<uint8_t>& ADatagram);
 uint16_t EchoSeqOf(const std::vector<uint8_t>& ADatagram);
+// What an echo reply gives back: the request's message after its 8-byte header.
+std::vector<uint8_t> EchoDataOf(const std::vector<uint8_t>& ADatagram);

@@ -191,7 +191,8 @@ TEST_F(IcmpClientAnswers, UnreachableAndEchoReplyFromTheTarget) {
     EXPECT_EQ(recorder.replies[0].IcmpType, 3);
 
     TEchoResponder echo("127.0.0.9", [](const std::vector<uint8_t>& ARequest) {
-        return std::vector<std::vector<uint8_t>>{IcmpMessage(0, 0, EchoIdOf(ARequest), EchoSeqOf(ARequest))};
+        return std::vector<std::vector<uint8_t>>{
+            IcmpMessage(0, 0, EchoIdOf(ARequest), EchoSeqOf(ARequest), EchoDataOf(ARequest))};
     });
     client.EchoExchange();
     ASSERT_EQ(recorder.replies.size(), 2u);

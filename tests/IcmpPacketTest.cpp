@@ -15,6 +15,15 @@ constexpr TIpv4Address kTarget{10, 0, 0, 1};  // where our request went
 constexpr TIpv4Address kSelf{10, 0, 0, 2};    // where it left from
 constexpr TIpv4Address kRouter{192, 0, 2, 7};
 constexpr TIpv4Address kForger{10, 0, 0, 66};
+constexpr uint32_t kOurTick = 0x00C0FFEE;
+
+// Our request to kTarget as it left.
+std::array<uint8_t, 52> OurRequest() {
+    std::array<uint8_t, 52> request{};
+    BuildEchoRequest(request, kOurId, kOurSeq, kOurTick, "");
+    return request;
+}
+const TEchoSent kSent = DescribeSent(OurRequest(), kTarget);
 
 uint16_t SumOfWords(const uint8_t* ABytes, size_t ALength) {
     uint32_t sum = 0;
@@ -40,10 +49,14 @@ std::vector<uint8_t> IpHeader(size_t AHeaderLength, uint8_t AProtocol, uint8_t A
     return header;
 }
 
+// An echo message that gives back our request's data unless told otherwise.
 std::vector<uint8_t> Echo(uint8_t AType, uint16_t AId, uint16_t ASeq, size_t AHeader = 20, uint8_t ATtl = 64,
-                          TIpv4Address AFrom = kTarget) {
+                          TIpv4Address AFrom = kTarget, uint32_t ATick = kOurTick) {
     auto bytes = IpHeader(AHeader, 1, ATtl, AFrom);
-    std::vector<uint8_t> icmp(kEchoRequestLength, 0x45);
+    const auto request = OurRequest();
+    std::vector<uint8_t> icmp(request.begin(), request.end());
+    PutWord(icmp, 8, static_cast<uint16_t>(ATick));
+    PutWord(icmp, 10, static_cast<uint16_t>(ATick >> 16));
     icmp[0] = AType;
     icmp[1] = 0;
     PutWord(icmp, 4, AId);
@@ -57,6 +70,7 @@ struct TQuote {
     uint8_t Type = 8;
     uint16_t Id = kOurId;
     uint16_t Seq = kOurSeq;
+    uint16_t Checksum = kSent.Checksum;
     size_t Header = 20;
     uint8_t Protocol = 1;
     TIpv4Address From = kSelf;
@@ -75,11 +89,12 @@ std::vector<uint8_t> ErrorQuoting(uint8_t AType, const TQuote& AQuote = {}, TIpv
     request[0] = AQuote.Type;
     PutWord(request, 4, AQuote.Id);
     PutWord(request, 6, AQuote.Seq);
+    PutWord(request, 2, AQuote.Checksum);
     bytes.insert(bytes.end(), request.begin(), request.end());
     return bytes;
 }
 
-TDecodedReply Decode(const std::vector<uint8_t>& ABytes) { return DecodeDatagram(ABytes, kOurId, kOurSeq, kTarget); }
+TDecodedReply Decode(const std::vector<uint8_t>& ABytes) { return DecodeDatagram(ABytes, kSent); }
 
 }  // namespace
 
@@ -165,6 +180,13 @@ TEST(DecodeDatagram, SkipsWhatIsNotAboutOurRequest) {
         {"other sequence", Echo(0, kOurId, kOurSeq + 1)},
         {"our identifier and sequence from another address", Echo(0, kOurId, kOurSeq, 20, 64, kForger)},
         {"our identifier and sequence from ourselves", Echo(0, kOurId, kOurSeq, 20, 64, kSelf)},
+        {"our identifier and sequence from the target with another tick", Echo(0, kOurId, kOurSeq, 20, 64, kTarget,
+                                                                                kOurTick + 1)},
+        {"our reply cut before the end of our data", std::vector<uint8_t>(reply.begin(), reply.end() - 1)},
+        {"time exceeded quoting our id and sequence with another checksum",
+         ErrorQuoting(11, {.Checksum = static_cast<uint16_t>(kSent.Checksum ^ 1)})},
+        {"unreachable quoting our id and sequence with another checksum",
+         ErrorQuoting(3, {.Checksum = static_cast<uint16_t>(kSent.Checksum + 1)}, kTarget)},
         {"our own echo request", Echo(8, kOurId, kOurSeq)},
         {"echo request from the target", Echo(8, kOurId, kOurSeq, 20, 64, kTarget)},
         {"redirect quoting us", ErrorQuoting(5)},
@@ -198,8 +220,32 @@ TEST(DecodeDatagram, ReadsNothingBeyondTheByteCount) {
     auto full = ErrorQuoting(11);
     for (size_t cut = 0; cut < full.size(); ++cut) {
         const TDecodedReply decoded =
-            DecodeDatagram(std::span<const uint8_t>(full).first(cut), kOurId, kOurSeq, kTarget);
+            DecodeDatagram(std::span<const uint8_t>(full).first(cut), kSent);
         EXPECT_EQ(decoded.Verdict, TDecodeVerdict::Skip) << cut;
     }
     EXPECT_EQ(Decode(full).Verdict, TDecodeVerdict::Answer);
+}
+
+TEST(DescribeSent, AnotherSendersIdentifierMovesTheChecksum) {
+    // A ping socket's kernel and the echo helper put their own identifier in
+    // and sum the message again: what their answers quote.
+    auto request = OurRequest();
+    const TEchoSent asSent = DescribeSent(request, kTarget, uint16_t{0xBEEF});
+    request[4] = 0xEF;
+    request[5] = 0xBE;
+    request[2] = request[3] = 0;
+    const uint16_t summed = InternetChecksum(request);
+    EXPECT_EQ(asSent.Identifier, 0xBEEF);
+    EXPECT_EQ(asSent.Checksum, summed);
+    EXPECT_EQ(asSent.Sequence, kOurSeq);
+    EXPECT_EQ(asSent.DataLength, 44);
+    EXPECT_EQ(DescribeSent(OurRequest(), kTarget, kOurId).Checksum, kSent.Checksum);
+}
+
+TEST(SequenceAbout, FindsTheRequestAnAnswerIsAbout) {
+    EXPECT_EQ(SequenceAbout(Echo(0, kOurId, 7), kOurId), std::optional<uint16_t>(7));
+    EXPECT_EQ(SequenceAbout(ErrorQuoting(11, {.Seq = 9}), kOurId), std::optional<uint16_t>(9));
+    EXPECT_EQ(SequenceAbout(Echo(0, kOurId + 1, 7), kOurId), std::nullopt);
+    EXPECT_EQ(SequenceAbout(Echo(8, kOurId, 7), kOurId), std::nullopt);
+    EXPECT_EQ(SequenceAbout(ErrorQuoting(5), kOurId), std::nullopt);
 }

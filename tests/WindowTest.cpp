@@ -410,10 +410,11 @@ TEST_F(WindowNesting, ExceptionBoxDuringPingAllShowsTheLogSoFar) {
     QPushButton button;
     QObject::connect(&button, &QPushButton::clicked, &button,
                      GuardedHandler(&thrower, &TThrowingWindow::Fail, &button));
-    const int secondDone = form.IdIcmpClient1->SequenceCounter() + 2;
+    // The second host's reply is the last one reported: the pump after its exchange.
+    const uint16_t second = form.IdIcmpClient1->SequenceCounter() + 1;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &button, [&] {
-        if (form.IdIcmpClient1->SequenceCounter() != secondDone) return;
+        if (form.IdIcmpClient1->LastStatus.Sequence != second) return;
         watch.stop();
         button.click();
     });

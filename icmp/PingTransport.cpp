@@ -1,0 +1,62 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
+#include "PingTransport.h"
+
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+
+#include "IdStack.h"
+#include "PingSocketRead.h"
+
+int TPingTransport::Open() {
+    const int refused = FSocket.TryOpenSocket(SOCK_DGRAM, IPPROTO_ICMP);
+    if (refused != 0) return refused;
+    EnableReplyDetails(FSocket);
+    return 0;
+}
+
+void TPingTransport::SetTtl(int ATtl) {
+    if (ATtl == FTtl) return;
+    FSocket.SetIpTtl(ATtl);
+    FTtl = ATtl;
+}
+
+uint16_t TPingTransport::Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARequest, int /*ALimitMs*/) {
+    // Not connected: one socket sends to every host of a run. The kernel
+    // binds it to its identifier at the first send.
+    FSocket.SendDatagramTo(ATarget.data(), 0, ARequest.data(), static_cast<int>(ARequest.size()));
+    if (!FIdentifierKnown) {
+        const int port = FSocket.LocalPort();
+        if (port < 0) TIdStack::CheckSocketResult(-1);
+        // The kernel writes the port's bytes as they stand into the
+        // identifier field; give them in the order the request layout reads them.
+        const auto stored = static_cast<uint16_t>(port);
+        uint8_t bytes[2];
+        std::memcpy(bytes, &stored, 2);
+        FIdentifier = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+        FIdentifierKnown = true;
+    }
+    return FIdentifier;
+}
+
+bool TPingTransport::Wait(int AMilliseconds) {
+    const short events = FSocket.WaitEvents(AMilliseconds);
+    FErrorQueued = FErrorQueued || (events & POLLERR) != 0;
+    return events != 0;
+}
+
+bool TPingTransport::Receive(TEchoEvent& AEvent) {
+    const bool errorSeen = FErrorQueued;
+    FErrorQueued = false;
+    const int got =
+        ReadPingDatagram(FSocket, FArea.data(), static_cast<int>(FArea.size()), errorSeen, MSG_DONTWAIT);
+    if (got < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
+        TIdStack::CheckSocketResult(-1);
+    }
+    AEvent = TEchoEvent{};
+    AEvent.Datagram = std::span<const uint8_t>(FArea.data(), static_cast<size_t>(got));
+    return true;
+}

@@ -1,0 +1,34 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
+#pragma once
+// Echo requests over an ICMP datagram ("ping") socket, which Linux grants to
+// the groups in net.ipv4.ping_group_range. The kernel puts its own identifier
+// (the socket's port) into every request and hands this socket only the
+// replies that carry it; its error reports come through the error queue. Both
+// are handed up in the shape a raw socket delivers (PingSocketRead.h).
+#include <array>
+#include <cstdint>
+
+#include "EchoTransport.h"
+#include "IdSocketHandle.h"
+
+class TPingTransport : public TEchoTransport {
+public:
+    // Opens the socket; 0, or the errno of the refusal.
+    int Open();
+
+    TIcmpAccess Kind() const noexcept override { return TIcmpAccess::Datagram; }
+    void SetTtl(int ATtl) override;
+    uint16_t Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARequest, int ALimitMs) override;
+    int Handle() const noexcept override { return FSocket.Handle(); }
+    bool Wait(int AMilliseconds) override;
+    bool Receive(TEchoEvent& AEvent) override;
+
+private:
+    TIdSocketHandle FSocket;
+    int FTtl = -1;  // as last set on the socket; -1 before
+    bool FIdentifierKnown = false;
+    uint16_t FIdentifier = 0;
+    bool FErrorQueued = false;  // the last wait saw an error report
+    std::array<uint8_t, EchoWire::kReceiveAreaSize> FArea{};
+};

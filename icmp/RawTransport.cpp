@@ -1,0 +1,63 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
+#include "RawTransport.h"
+
+#include <cerrno>
+#include <netinet/in.h>
+
+#include "EchoAnswerFilter.h"
+#include "IdStack.h"
+
+namespace {
+
+// Room for a burst of answers while the window is busy elsewhere: a raw
+// socket's default holds a couple of hundred datagrams.
+constexpr int kReceiveBuffer = 1 << 20;
+
+}  // namespace
+
+int TRawTransport::Open(uint16_t AIdentifier) {
+    const int refused = FSocket.TryOpenSocket(SOCK_RAW, IPPROTO_ICMP);
+    if (refused != 0) return refused;
+    FIdentifier = AIdentifier;
+    // Best effort: without the filter the decoder skips the extra traffic.
+    (void)SetEchoTypeFilter(FSocket.Handle());
+    FFilterDue = true;
+    return 0;
+}
+
+void TRawTransport::SetTtl(int ATtl) {
+    if (ATtl == FTtl) return;
+    FSocket.SetIpTtl(ATtl);
+    FTtl = ATtl;
+}
+
+uint16_t TRawTransport::Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARequest, int /*ALimitMs*/) {
+    FSocket.SendDatagramTo(ATarget.data(), 0, ARequest.data(), static_cast<int>(ARequest.size()));
+    return FIdentifier;
+}
+
+bool TRawTransport::Wait(int AMilliseconds) {
+    if (FFilterDue && AMilliseconds != 0) {
+        // A raw socket hears all of the host's ICMP traffic. On loopback the
+        // answer is queued before the first wait, and attaching the filter
+        // would cost more than the whole exchange; a wait that would block
+        // pays for it once, for the life of the socket.
+        if (FSocket.WaitReadable(0)) return true;
+        FFilterDue = false;
+        (void)AttachEchoIdentifierFilter(FSocket.Handle(), FIdentifier);
+        (void)FSocket.SetOption(SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
+    }
+    return FSocket.WaitReadable(AMilliseconds);
+}
+
+bool TRawTransport::Receive(TEchoEvent& AEvent) {
+    const int got = FSocket.ReceiveDatagramNow(FArea.data(), static_cast<int>(FArea.size()));
+    if (got < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
+        TIdStack::CheckSocketResult(-1);
+    }
+    AEvent = TEchoEvent{};
+    AEvent.Datagram = std::span<const uint8_t>(FArea.data(), static_cast<size_t>(got));
+    return true;
+}

@@ -1,0 +1,31 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
+#pragma once
+// Echo requests over a raw ICMP socket of this process's own.
+#include <array>
+#include <cstdint>
+
+#include "EchoTransport.h"
+#include "IdSocketHandle.h"
+
+class TRawTransport : public TEchoTransport {
+public:
+    // Opens the socket; 0, or the errno of the refusal. AIdentifier: the one
+    // every request of ours carries, by which the kernel filter keeps what
+    // answers them.
+    int Open(uint16_t AIdentifier);
+
+    TIcmpAccess Kind() const noexcept override { return TIcmpAccess::Raw; }
+    void SetTtl(int ATtl) override;
+    uint16_t Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARequest, int ALimitMs) override;
+    int Handle() const noexcept override { return FSocket.Handle(); }
+    bool Wait(int AMilliseconds) override;
+    bool Receive(TEchoEvent& AEvent) override;
+
+private:
+    TIdSocketHandle FSocket;
+    int FTtl = -1;  // as last set on the socket; -1 before
+    uint16_t FIdentifier = 0;
+    bool FFilterDue = false;
+    std::array<uint8_t, EchoWire::kReceiveAreaSize> FArea{};
+};
