@@ -72,6 +72,8 @@ public:
     void Release(uint16_t ASequence);
 
     bool IsOpen() const noexcept { return FTransport != nullptr; }
+    // The identifier the last request carried on the wire.
+    uint16_t WireIdentifier() const noexcept { return FWireIdentifier; }
     TIcmpAccess Kind() const noexcept { return FTransport ? FTransport->Kind() : TIcmpAccess::None; }
     // The transport's descriptor, -1 when none is open.
     int Handle() const noexcept { return FTransport ? FTransport->Handle() : -1; }

@@ -142,6 +142,10 @@ TDecodedReply DecodeDatagram(std::span<const uint8_t> ADatagram, const TEchoSent
     if (Load16(request, kIdentifierAt) != ASent.Identifier || Load16(request, kSequenceAt) != ASent.Sequence ||
         Load16(request, kChecksumAt) != ASent.Checksum)
         return result;
+    // Routers that quote more than the 8 bytes they must quote our tick and
+    // data too: what they quote must be ours.
+    const size_t quotedData = std::min<size_t>(request.size() - kIcmpHeader, ASent.DataLength);
+    if (std::memcmp(&request[kIcmpHeader], ASent.Data.data(), quotedData) != 0) return result;
     // Sent by the host our request left from: our own stack reporting on it
     // (the neighbour did not answer, say). That is no news from the network,
     // and the request simply goes unanswered.

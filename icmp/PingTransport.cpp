@@ -7,8 +7,16 @@
 #include <netinet/in.h>
 #include <poll.h>
 
+#include "IdException.h"
 #include "IdStack.h"
 #include "PingSocketRead.h"
+
+namespace {
+
+// Sends tried before a failure counts as the send's own (see Send).
+constexpr int kSendAttempts = 4;
+
+}  // namespace
 
 int TPingTransport::Open() {
     const int refused = FSocket.TryOpenSocket(SOCK_DGRAM, IPPROTO_ICMP);
@@ -26,7 +34,18 @@ void TPingTransport::SetTtl(int ATtl) {
 uint16_t TPingTransport::Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARequest, int /*ALimitMs*/) {
     // Not connected: one socket sends to every host of a run. The kernel
     // binds it to its identifier at the first send.
-    FSocket.SendDatagramTo(ATarget.data(), 0, ARequest.data(), static_cast<int>(ARequest.size()));
+    // An ICMP report about an earlier request (to another host) leaves its
+    // error pending on the socket, and the next send fails with it and clears
+    // it; its copy waits in the error queue. The send is tried again; a
+    // failure of its own comes back every time and is raised.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            FSocket.SendDatagramTo(ATarget.data(), 0, ARequest.data(), static_cast<int>(ARequest.size()));
+            break;
+        } catch (const EIdSocketError&) {
+            if (attempt == kSendAttempts) throw;
+        }
+    }
     if (!FIdentifierKnown) {
         const int port = FSocket.LocalPort();
         if (port < 0) TIdStack::CheckSocketResult(-1);
@@ -48,10 +67,14 @@ bool TPingTransport::Wait(int AMilliseconds) {
 }
 
 bool TPingTransport::Receive(TEchoEvent& AEvent) {
-    const bool errorSeen = FErrorQueued;
+    bool errorSeen = FErrorQueued;
     FErrorQueued = false;
-    const int got =
-        ReadPingDatagram(FSocket, FArea.data(), static_cast<int>(FArea.size()), errorSeen, MSG_DONTWAIT);
+    int got = ReadPingDatagram(FSocket, FArea.data(), static_cast<int>(FArea.size()), errorSeen, MSG_DONTWAIT);
+    // A receive fails once with the error of an ICMP report whose copy in
+    // the error queue was read already: that is no failure of the socket.
+    // The reply queued behind it is read now.
+    if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+        got = ReadPingDatagram(FSocket, FArea.data(), static_cast<int>(FArea.size()), true, MSG_DONTWAIT);
     if (got < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
         TIdStack::CheckSocketResult(-1);

@@ -26,7 +26,8 @@ struct Case {
 }  // namespace
 
 TEST(RoutedExchange, SocketKindForThisUser) {
-    const TIcmpAccess access = TEchoSocket::ProbeIcmpAccess();
+    TIdIcmpClient probe;
+    const TIcmpAccess access = probe.Access.Probe();
     if (ExpectedSocket() == "raw") {
         EXPECT_EQ(access, TIcmpAccess::Raw);
     } else if (ExpectedSocket() == "datagram") {
@@ -73,7 +74,7 @@ TEST(RoutedExchange, SameOutcomesOnEitherSocket) {
 
 TEST(RoutedExchange, NoSocketAtAllRaisesCannotAllocate) {
     if (ExpectedSocket() != "none") GTEST_SKIP() << "SKIPPED: only for a user without ICMP rights";
-    EXPECT_EQ(TEchoSocket::ProbeIcmpAccess(), TIcmpAccess::None);
+    EXPECT_EQ(TIdIcmpClient().Access.Probe(), TIcmpAccess::None);
     TIdIcmpClient client;
     client.Host = "127.0.0.1";
     try {

@@ -11,7 +11,10 @@
 # 100 ms. When QUORVANE_ICMP_FORGER names the forger, it runs as root in the
 # host namespace and answers every request to 10.50.2.5 with forged answers
 # from 10.50.2.66 before the true reply (TTL 99); the kernel's own replies
-# from 10.50.2.5 are dropped.
+# from 10.50.2.5 are dropped. When QUORVANE_BLIND_SPRAYER names the blind
+# sprayer, it runs as root beside the program and sprays guessed answers for
+# the silent 10.50.2.3 once the program writes what to guess into the file
+# QUORVANE_SPRAY_ORDERS names.
 #
 # usage: with-router.sh MODE PROGRAM [ARGS...]
 #   root                  run PROGRAM as root (raw ICMP socket)
@@ -37,6 +40,7 @@ if [ "${1:-}" = "--inside" ]; then
       wait "${children[@]}" 2>/dev/null || true
     fi
     if [ -n "$copy_dir" ]; then rm -rf "$copy_dir"; fi
+    if [ -n "${orders:-}" ]; then rm -f "$orders"; fi
   }
   trap cleanup EXIT
   trap 'exit 130' INT
@@ -121,6 +125,15 @@ NFT
     started=$(cat "$ready")
     rm -f "$ready"
     [[ $started == *S* ]] || { echo "the forger did not start" >&2; exit 1; }
+  fi
+  if [ -n "${QUORVANE_BLIND_SPRAYER:-}" ]; then
+    # The blind attacker runs here, as root, and sprays once the program
+    # under test writes its identifier and sequences into the orders file.
+    orders=$(mktemp)
+    chmod 666 "$orders"
+    export QUORVANE_SPRAY_ORDERS=$orders
+    "$QUORVANE_BLIND_SPRAYER" "$orders" 10.50.1.1 10.50.2.3 10.50.1.2 1500 >/dev/null 2>&1 &
+    children+=("$!")
   fi
   # The address 10.50.2.9 has a neighbour entry so the router needs no
   # address resolution before it looks at the TTL.
