@@ -58,7 +58,7 @@ uint16_t InternetChecksum(std::span<const uint8_t> ABytes) {
 
 void BuildEchoRequest(std::span<uint8_t> AArea, uint16_t AIdentifier, uint16_t ASequence, uint32_t ATick,
                       std::string_view AData) {
-    auto request = AArea.first(kEchoRequestLength);
+    auto request = AArea.first(EchoWire::kEchoRequestLength);
     std::fill(request.begin(), request.end(), uint8_t{0});
     request[0] = kEchoRequest;
     request[1] = 0;
