@@ -5,6 +5,7 @@
 // (icmp/EchoSocket.h).
 #include <cstddef>
 #include <cstdint>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -33,18 +34,19 @@ public:
     // Sends ABuffer as one datagram to a dotted IPv4 address and port.
     // Raises EIdPackageSizeTooBig, EIdSocketError or EIdNotAllBytesSent.
     void SendDatagram(const std::string& AAddress, int APort, const uint8_t* ABuffer, int ALength);
-    // Sends ABuffer as one record on a connected socket, never raising SIGPIPE.
-    // Its length, or -1 (errno set).
-    ssize_t SendRecord(const uint8_t* ABuffer, size_t ALength);
+    // Sends ABuffer as one record on a connected socket, never raising SIGPIPE;
+    // AFlags adds send flags (MSG_DONTWAIT). Its length, or -1 (errno set).
+    ssize_t SendRecord(const uint8_t* ABuffer, size_t ALength, int AFlags = 0);
     // True when a datagram can be read within the limit; 0 polls once, -2
     // waits without limit. A failed wait is reported as false.
     bool WaitReadable(int AMilliseconds);
-    // The same wait, giving poll's events (POLLIN, POLLERR, POLLHUP...), 0
-    // when the limit ran out or the wait failed.
-    short WaitEvents(int AMilliseconds);
+    // The same wait, for AEvents (POLLIN, POLLOUT...), giving poll's events
+    // (those asked for, POLLERR, POLLHUP...), 0 when the limit ran out or the
+    // wait failed.
+    short WaitEvents(int AMilliseconds, short AEvents = POLLIN);
     // One datagram (for a raw IPv4 socket IP header first), cut at ALength;
-    // its length, or -1 (errno set).
-    int ReceiveDatagram(uint8_t* ABuffer, int ALength);
+    // AFlags adds receive flags (MSG_DONTWAIT). Its length, or -1 (errno set).
+    int ReceiveDatagram(uint8_t* ABuffer, int ALength, int AFlags = 0);
     // recvmsg with AFlags; its result, -1 with errno set.
     ssize_t ReceiveMessage(msghdr& AMessage, int AFlags);
     // The port (or ICMP identifier) the socket is bound to, as the kernel
