@@ -21,20 +21,20 @@ void CheckOrder(const std::vector<uint8_t>& ARecord) {
     const THelperOrder order = ParseHelperOrder(ARecord);
     if (order.Refusal != THelperRefusal::None) {
         FUZZ_CHECK(order.Message.empty());
+        // A refusal names the request's sequence only when the record holds it.
+        if (ARecord.size() < kHelperOrderHeader + kHelperMinMessage) FUZZ_CHECK(order.Sequence == 0);
         return;
     }
     std::array<uint8_t, kHelperMaxOrder> rebuilt;
-    if (order.Kind == THelperRecordKind::EndExchange) {
-        FUZZ_CHECK(Same(ARecord, std::span<const uint8_t>(rebuilt.data(), BuildEndOrder(rebuilt))));
-        return;
-    }
     FUZZ_CHECK(order.Kind == THelperRecordKind::Echo);
     FUZZ_CHECK(order.Message.size() >= kHelperMinMessage && order.Message.size() <= kHelperMaxMessage);
     FUZZ_CHECK(order.Message[0] == 8 && order.Message[1] == 0);
     FUZZ_CHECK(order.Ttl >= 1);
+    FUZZ_CHECK(order.LimitMs <= kHelperMaxLimitMs);
+    FUZZ_CHECK(order.Sequence == (order.Message[6] | (order.Message[7] << 8)));
     FUZZ_CHECK(IsUnicastDestination(order.Destination));
     FUZZ_CHECK(order.Destination[0] != 0 && order.Destination[0] < 224);
-    const size_t length = BuildEchoOrder(rebuilt, order.Destination, order.Ttl, order.Message);
+    const size_t length = BuildEchoOrder(rebuilt, order.Destination, order.Ttl, order.LimitMs, order.Message);
     FUZZ_CHECK(Same(ARecord, std::span<const uint8_t>(rebuilt.data(), length)));
 }
 
@@ -45,11 +45,16 @@ void CheckReply(const std::vector<uint8_t>& ARecord) {
     size_t length = 0;
     if (reply.Kind == THelperRecordKind::Answer) {
         FUZZ_CHECK(reply.Datagram.size() <= kHelperMaxDatagram);
-        length = BuildAnswerReply(rebuilt, reply.Datagram);
-    } else {
-        FUZZ_CHECK(reply.Kind == THelperRecordKind::Ready || reply.Kind == THelperRecordKind::Sent ||
-                   reply.Kind == THelperRecordKind::Refused);
+        length = BuildAnswerReply(rebuilt, reply.Sequence, reply.Datagram);
+    } else if (reply.Kind == THelperRecordKind::Ready) {
+        FUZZ_CHECK(reply.Sequence == 0);
         length = BuildStatusReply(rebuilt, reply.Kind, reply.Code, reply.Identifier);
+    } else {
+        FUZZ_CHECK(reply.Kind == THelperRecordKind::Failed || reply.Kind == THelperRecordKind::Refused ||
+                   reply.Kind == THelperRecordKind::TimedOut);
+        FUZZ_CHECK(reply.Identifier == 0);
+        if (reply.Kind == THelperRecordKind::TimedOut) FUZZ_CHECK(reply.Code == 0);
+        length = BuildStatusReply(rebuilt, reply.Kind, reply.Code, reply.Sequence);
     }
     FUZZ_CHECK(Same(ARecord, std::span<const uint8_t>(rebuilt.data(), length)));
 }

@@ -1,60 +1,105 @@
 #include "EchoService.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <netinet/in.h>
 #include <poll.h>
 #include <span>
 #include <sys/socket.h>
 
 #include "EchoAnswerFilter.h"
-#include "HelperRecord.h"
+#include "EchoWire.h"
 #include "IcmpPacket.h"
 
+namespace {
+
+// Datagrams read from the raw socket, and orders from the channel, before the
+// loop looks at the other side and the deadlines again: a flood on one side
+// does not starve the other.
+constexpr int kDatagramsPerTurn = 256;
+constexpr int kOrdersPerTurn = 32;
+constexpr int64_t kNsPerMs = 1'000'000;
+
+int64_t NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+constexpr short kChannelEnded = POLLHUP | POLLRDHUP | POLLERR;
+
+}  // namespace
+
 TEchoService::TEchoService(int AChannel, int ARaw, uint16_t AIdentifier)
-    : FChannel(AChannel), FRaw(ARaw), FIdentifier(AIdentifier) {}
+    : FChannel(AChannel), FRaw(ARaw), FIdentifier(AIdentifier), FRate(NowNs()) {}
 
 int TEchoService::Run() {
-    for (;;) {
-        pollfd entries[2] = {{FChannel, POLLIN, 0}, {FRaw, POLLIN, 0}};
-        if (poll(entries, 2, -1) < 0) {
+    while (!FGone) {
+        const int64_t now = NowNs();
+        ExpireDue(now);
+        // The channel is read only while a token is there: an eager writer
+        // then finds the channel full and waits (back-pressure), while a
+        // half-close is still seen at once.
+        const int64_t tokenIn = FRate.WaitNs(now);
+        int64_t waitNs = tokenIn > 0 ? tokenIn : -1;
+        if (!FInFlight.Empty()) {
+            const int64_t due = std::max<int64_t>(FInFlight.EarliestDeadline() - now, 0);
+            waitNs = waitNs < 0 ? due : std::min(waitNs, due);
+        }
+        pollfd entries[2] = {{FChannel, static_cast<short>(POLLRDHUP | (tokenIn == 0 ? POLLIN : 0)), 0},
+                             {FRaw, POLLIN, 0}};
+        timespec limit{static_cast<time_t>(waitNs / 1'000'000'000), static_cast<long>(waitNs % 1'000'000'000)};
+        if (ppoll(entries, 2, waitNs < 0 ? nullptr : &limit, nullptr) < 0) {
             if (errno == EINTR) continue;
             return 1;
         }
+        if (entries[0].revents & kChannelEnded) return 0;
         // A pending socket error shows as POLLERR until a receive takes it.
         if (entries[1].revents & (POLLIN | POLLERR)) ForwardAnswers();
-        if (entries[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            if (!TakeOrder((entries[0].revents & (POLLHUP | POLLERR)) != 0)) return 0;
-        }
+        if (entries[0].revents & POLLIN) TakeOrders();
     }
+    return 0;
 }
 
-bool TEchoService::TakeOrder(bool AHangUp) {
+void TEchoService::TakeOrders() {
     std::array<uint8_t, kHelperMaxOrder> record;
-    // MSG_TRUNC gives the record's real length, so an oversized one is seen as such.
-    const ssize_t got = recv(FChannel, record.data(), record.size(), MSG_TRUNC | MSG_DONTWAIT);
-    if (got < 0) return errno == EINTR || errno == EAGAIN;
-    // An empty read is the end of the channel, or an empty record while it is open.
-    if (got == 0 && AHangUp) return false;
-    THelperOrder order;
-    if (static_cast<size_t>(got) > record.size()) {
-        order.Refusal = THelperRefusal::BadLength;
-    } else {
-        order = ParseHelperOrder(std::span<const uint8_t>(record.data(), static_cast<size_t>(got)));
+    for (int taken = 0; taken < kOrdersPerTurn && !FGone && FRate.WaitNs(NowNs()) == 0; ++taken) {
+        // MSG_TRUNC gives the record's real length, so an oversized one is seen as such.
+        const ssize_t got = recv(FChannel, record.data(), record.size(), MSG_TRUNC | MSG_DONTWAIT);
+        if (got < 0) {
+            if (errno != EINTR && errno != EAGAIN) FGone = true;
+            return;
+        }
+        // An empty read is an empty record or the channel's end; the next
+        // poll tells which.
+        FRate.Take();
+        THelperOrder order;
+        if (static_cast<size_t>(got) > record.size()) {
+            order = ParseHelperOrder(record);  // for the sequence it names
+            order.Refusal = THelperRefusal::BadLength;
+        } else {
+            order = ParseHelperOrder(std::span<const uint8_t>(record.data(), static_cast<size_t>(got)));
+        }
+        Serve(order);
     }
-    if (order.Refusal != THelperRefusal::None) {
-        std::array<uint8_t, kHelperStatusRecord> reply;
-        Reply(reply.data(), BuildStatusReply(reply, THelperRecordKind::Refused, static_cast<uint32_t>(order.Refusal)));
-    } else if (order.Kind == THelperRecordKind::EndExchange) {
-        EndExchange();
-    } else {
-        Send(order);
-    }
-    return true;
 }
 
-void TEchoService::Send(const THelperOrder& AOrder) {
+void TEchoService::Serve(const THelperOrder& AOrder) {
+    if (AOrder.Refusal != THelperRefusal::None) {
+        Status(THelperRecordKind::Refused, static_cast<uint32_t>(AOrder.Refusal), AOrder.Sequence);
+        return;
+    }
+    if (FInFlight.Find(AOrder.Sequence)) {
+        Status(THelperRecordKind::Refused, static_cast<uint32_t>(THelperRefusal::SequenceInFlight), AOrder.Sequence);
+        return;
+    }
+    if (FInFlight.Size() == kHelperMaxInFlight) {
+        Status(THelperRecordKind::Refused, static_cast<uint32_t>(THelperRefusal::TableFull), AOrder.Sequence);
+        return;
+    }
     // The request goes out under the helper's identifier, whatever the order
     // carried, so that no order can claim the answers to another process's
     // requests.
@@ -62,72 +107,110 @@ void TEchoService::Send(const THelperOrder& AOrder) {
     const size_t length = AOrder.Message.size();
     std::memcpy(request.data(), AOrder.Message.data(), length);
     const auto message = std::span<uint8_t>(request.data(), length);
-    message[4] = static_cast<uint8_t>(FIdentifier);
-    message[5] = static_cast<uint8_t>(FIdentifier >> 8);
-    message[2] = message[3] = 0;
-    const uint16_t checksum = InternetChecksum(message);
-    message[2] = static_cast<uint8_t>(checksum);
-    message[3] = static_cast<uint8_t>(checksum >> 8);
-    const auto sequence = static_cast<uint16_t>(message[6] | (message[7] << 8));
+    EchoWire::Store(message, EchoWire::kIdentifierAt, FIdentifier, 2);
+    EchoWire::Store(message, EchoWire::kChecksumAt, 0, 2);
+    EchoWire::Store(message, EchoWire::kChecksumAt, InternetChecksum(message), 2);
 
-    if (FInFlight) EndExchange();
-    int code = 0;
-    const int ttl = AOrder.Ttl;
-    if (setsockopt(FRaw, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl) != 0) code = errno;
-    // The socket's kernel filter, attached once, passes only answers to the
-    // helper's identifier; the sequence and the target of the request in
-    // flight are checked below (ForwardAnswers). Attaching a filter per
-    // request would cost three times a whole exchange on loopback.
-    if (code == 0 && !SetEchoTypeFilter(FRaw)) code = errno;
-    if (code == 0) {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        std::memcpy(&to.sin_addr, AOrder.Destination, 4);
-        ssize_t sent;
-        do {
-            sent = sendto(FRaw, message.data(), length, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-        } while (sent < 0 && errno == EINTR);
-        if (sent < 0) code = errno;
-        else if (static_cast<size_t>(sent) != length) code = EIO;
+    const int code = Send(AOrder, message);
+    if (code != 0) {
+        Status(THelperRecordKind::Failed, static_cast<uint32_t>(code), AOrder.Sequence);
+        if (FInFlight.Empty()) Quiet();
+        return;
     }
-    if (code == 0) {
-        FInFlight = true;
-        FSequence = sequence;
-        std::memcpy(FTarget.data(), AOrder.Destination, 4);
-    } else {
-        EndExchange();
-    }
-    std::array<uint8_t, kHelperStatusRecord> reply;
-    Reply(reply.data(), BuildStatusReply(reply, THelperRecordKind::Sent, static_cast<uint32_t>(code), FIdentifier));
+    TIpv4Address target;
+    std::memcpy(target.data(), AOrder.Destination, 4);
+    (void)FInFlight.Add(DescribeSent(message, target),
+                        NowNs() + static_cast<int64_t>(AOrder.LimitMs) * kNsPerMs);
 }
 
-void TEchoService::EndExchange() {
-    FInFlight = false;
-    // Nothing queues from here on, and nothing queued earlier stays.
-    (void)BlockEveryIcmpType(FRaw);
-    DropQueuedDatagrams(FRaw);
+int TEchoService::Send(const THelperOrder& AOrder, std::span<const uint8_t> AMessage) {
+    // The TTL is a property of the socket: set only when it changes.
+    if (AOrder.Ttl != FTtl) {
+        const int ttl = AOrder.Ttl;
+        if (setsockopt(FRaw, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl) != 0) return errno;
+        FTtl = ttl;
+    }
+    // The first request in flight opens the socket to the types that can
+    // answer it. The kernel filter attached at start-up passes only those
+    // about the helper's identifier; which request each is about, and whether
+    // it truly answers it, is judged per datagram (ForwardAnswers).
+    if (FInFlight.Empty() && !SetEchoTypeFilter(FRaw)) return errno;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    std::memcpy(&to.sin_addr, AOrder.Destination, 4);
+    ssize_t sent;
+    do {
+        sent = sendto(FRaw, AMessage.data(), AMessage.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    } while (sent < 0 && errno == EINTR);
+    if (sent < 0) return errno;
+    return static_cast<size_t>(sent) == AMessage.size() ? 0 : EIO;
 }
 
 void TEchoService::ForwardAnswers() {
     std::array<uint8_t, kHelperMaxDatagram> datagram;
-    for (;;) {
+    for (int read = 0; read < kDatagramsPerTurn && !FGone; ++read) {
         const ssize_t got = recv(FRaw, datagram.data(), datagram.size(), MSG_DONTWAIT);
         if (got < 0) return;
-        // The kernel filters pass only answers to the helper's own requests;
-        // the decoder that judges them in the window keeps here only the
-        // answer to the request in flight, from its target.
-        if (!FInFlight) continue;
         const auto received = std::span<const uint8_t>(datagram.data(), static_cast<size_t>(got));
-        if (DecodeDatagram(received, FIdentifier, FSequence, FTarget).Verdict == TDecodeVerdict::Skip) continue;
+        // The identifier and sequence point at a request; only the decoder's
+        // full check (the request's data echoed, or its checksum quoted, by
+        // the right host) makes the datagram its answer. One per request:
+        // the entry goes with it, and whatever follows for it is dropped.
+        const auto sequence = SequenceAbout(received, FIdentifier);
+        if (!sequence) continue;
+        const TEchoSent* sent = FInFlight.Find(*sequence);
+        if (!sent) continue;
+        if (DecodeDatagram(received, *sent).Verdict == TDecodeVerdict::Skip) continue;
         std::array<uint8_t, kHelperMaxReply> reply;
-        Reply(reply.data(), BuildAnswerReply(reply, received));
+        Reply(reply.data(), BuildAnswerReply(reply, *sequence, received));
+        Settled(*sequence);
     }
 }
 
+void TEchoService::ExpireDue(int64_t ANowNs) {
+    while (!FGone && !FInFlight.Empty() && FInFlight.EarliestDeadline() <= ANowNs) {
+        const uint16_t sequence = FInFlight.Earliest().Sequence;
+        Status(THelperRecordKind::TimedOut, 0, sequence);
+        Settled(sequence);
+    }
+}
+
+void TEchoService::Settled(uint16_t ASequence) {
+    FInFlight.Remove(ASequence);
+    if (FInFlight.Empty()) Quiet();
+}
+
+void TEchoService::Quiet() {
+    // Nothing in flight: nothing queues from here on, and nothing queued
+    // earlier stays.
+    (void)BlockEveryIcmpType(FRaw);
+    DropQueuedDatagrams(FRaw);
+}
+
+void TEchoService::Status(THelperRecordKind AKind, uint32_t ACode, uint16_t ASequence) {
+    std::array<uint8_t, kHelperStatusRecord> reply;
+    Reply(reply.data(), BuildStatusReply(reply, AKind, ACode, ASequence));
+}
+
 void TEchoService::Reply(const uint8_t* ARecord, size_t ALength) {
-    // A window that is gone shows as the channel's end in the next poll.
-    ssize_t sent;
-    do {
-        sent = send(FChannel, ARecord, ALength, MSG_NOSIGNAL);
-    } while (sent < 0 && errno == EINTR);
+    // A full channel is waited out, as long as the window's end stays open:
+    // the window reads its replies while it waits to send.
+    for (;;) {
+        const ssize_t sent = send(FChannel, ARecord, ALength, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent >= 0) return;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) {
+            FGone = true;
+            return;
+        }
+        pollfd entry{FChannel, POLLOUT | POLLRDHUP, 0};
+        if (poll(&entry, 1, -1) < 0 && errno != EINTR) {
+            FGone = true;
+            return;
+        }
+        if (entry.revents & kChannelEnded) {
+            FGone = true;
+            return;
+        }
+    }
 }

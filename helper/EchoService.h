@@ -1,11 +1,14 @@
 #pragma once
-// The helper's main loop: takes orders from the channel, sends echo requests
-// on the raw socket, and hands back only the datagrams that answer the
-// request in flight.
+// The helper's main loop: takes orders from the channel as fast as its rate
+// ceiling allows, sends each echo request on the raw socket, and replies once
+// about each: the one datagram that answers it, a time-out at its deadline,
+// or why it was not sent.
 #include <cstddef>
 #include <cstdint>
 
-#include "IcmpPacket.h"
+#include "HelperRecord.h"
+#include "OrderRate.h"
+#include "RequestTable.h"
 
 class TEchoService {
 public:
@@ -13,21 +16,27 @@ public:
     // socket, with the identifier filter attached and every ICMP type
     // blocked: passing nothing yet.
     TEchoService(int AChannel, int ARaw, uint16_t AIdentifier);
-    // Runs until the channel closes; the exit status.
+    // Runs until the channel closes, is half-closed or fails; the exit status.
     int Run();
 
 private:
-    // False when the channel is gone.
-    bool TakeOrder(bool AHangUp);
-    void Send(const struct THelperOrder& AOrder);
-    void EndExchange();
+    void TakeOrders();
+    void Serve(const THelperOrder& AOrder);
+    // The send itself: 0, or the errno of what failed.
+    int Send(const THelperOrder& AOrder, std::span<const uint8_t> AMessage);
     void ForwardAnswers();
+    void ExpireDue(int64_t ANowNs);
+    // The request is answered or given up: its entry goes.
+    void Settled(uint16_t ASequence);
+    void Quiet();
+    void Status(THelperRecordKind AKind, uint32_t ACode, uint16_t ASequence);
     void Reply(const uint8_t* ARecord, size_t ALength);
 
     int FChannel;
     int FRaw;
     uint16_t FIdentifier;  // put into every request, LSB first like the client's
-    bool FInFlight = false;
-    uint16_t FSequence = 0;
-    TIpv4Address FTarget{};  // where the request in flight went
+    int FTtl = -1;         // the raw socket's IP_TTL; -1 until the first order sets it
+    bool FGone = false;    // the window's end is closed or failed
+    TOrderRate FRate;
+    TRequestTable FInFlight;
 };

@@ -29,9 +29,10 @@ bool IsChannel(int AHandle) {
     return domain == AF_UNIX && type == SOCK_SEQPACKET;
 }
 
-void SayReady(int ACode) {
+void SayReady(int ACode, uint16_t AIdentifier = 0) {
     std::array<uint8_t, kHelperStatusRecord> record;
-    (void)send(kChannel, record.data(), BuildStatusReply(record, THelperRecordKind::Ready, static_cast<uint32_t>(ACode)),
+    (void)send(kChannel, record.data(),
+               BuildStatusReply(record, THelperRecordKind::Ready, static_cast<uint32_t>(ACode), AIdentifier),
                MSG_NOSIGNAL);
 }
 
@@ -55,8 +56,8 @@ int main() {
     const int raw = OpenRawIcmpSocket();
     const int openError = raw < 0 ? errno : 0;
     if (raw >= 0) {
-        // Nothing queues until the first request; from then on only the
-        // answers to the helper's own requests can (see TEchoService).
+        // Nothing queues until the first request is in flight; from then on
+        // only what is about the helper's own requests can (see TEchoService).
         (void)BlockEveryIcmpType(raw);
         (void)AttachEchoIdentifierFilter(raw, identifier);
     }
@@ -73,6 +74,8 @@ int main() {
         return 1;
     }
     DropQueuedDatagrams(raw);
-    SayReady(0);
-    return TEchoService(kChannel, raw, identifier).Run();
+    SayReady(0, identifier);
+    // Static: the table of requests in flight is a few hundred kilobytes.
+    static TEchoService service(kChannel, raw, identifier);
+    return service.Run();
 }

@@ -1,48 +1,70 @@
 #include "HelperChannel.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
+#include <linux/capability.h>
 #include <poll.h>
-#include <span>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include "EchoWire.h"
+#include "ExtendedAttribute.h"
 #include "IdClock.h"
-#include "IdException.h"
-#include "IdStack.h"
 #include "ProcessOps.h"
 
 namespace {
 
 constexpr uint32_t kRetryAfterMs = 5000;
-// The helper answers at once; a helper that does not within this is stuck.
-constexpr int kHelperAnswerMs = 5000;
+// The helper says Ready at once; a helper that does not within this is stuck.
+constexpr int kHelperReadyMs = 5000;
 
-// The exception a failed socket call of our own would raise.
-[[noreturn]] void RaiseSocketError(int ACode) {
-    throw EIdSocketError(ACode, TIdStack::SocketErrorMessage(ACode, std::strerror(ACode)));
+// True when a security.capability value (struct vfs_cap_data, little-endian)
+// puts cap_net_raw into the permitted set: what the helper raises for its one
+// socket() call.
+bool PermitsNetRaw(const std::string& AValue) {
+    const auto bytes = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(AValue.data()), AValue.size());
+    if (bytes.size() < XATTR_CAPS_SZ_1) return false;
+    const uint32_t revision = EchoWire::Load32(bytes, 0) & VFS_CAP_REVISION_MASK;
+    const size_t expected = revision == VFS_CAP_REVISION_1   ? XATTR_CAPS_SZ_1
+                            : revision == VFS_CAP_REVISION_2 ? XATTR_CAPS_SZ_2
+                            : revision == VFS_CAP_REVISION_3 ? XATTR_CAPS_SZ_3
+                                                             : 0;
+    if (bytes.size() != expected) return false;
+    const uint32_t permittedLow = EchoWire::Load32(bytes, 4);  // capabilities 0..31
+    return (permittedLow & (1u << CAP_NET_RAW)) != 0;
 }
 
 }  // namespace
-
-THelperChannel& THelperChannel::Shared() {
-    static THelperChannel channel;
-    return channel;
-}
 
 std::string THelperChannel::InstalledPath() {
     const std::filesystem::path path = OwnProgramFolder() + "/../libexec/quorvane/quorvane-icmp-helper";
     return path.lexically_normal().string();
 }
 
+THelperState THelperChannel::Installed() {
+    const TAttributeRead read = ReadExtendedAttribute(InstalledPath(), "security.capability", XATTR_CAPS_SZ_3);
+    switch (read.Error) {
+    case 0:
+        return PermitsNetRaw(read.Value) ? THelperState::NotStarted : THelperState::NoCapability;
+    case ENOENT:
+    case ENOTDIR:
+        return THelperState::Missing;
+    case ENODATA:  // no file capability
+    case ENOTSUP:  // a file system without extended attributes holds none
+    case ERANGE:   // longer than any capability
+        return THelperState::NoCapability;
+    default:
+        return THelperState::Failed;
+    }
+}
+
 THelperChannel::~THelperChannel() { Stop(); }
 
 bool THelperChannel::Start() {
     if (FState == THelperState::Running) {
-        // A helper that ended since the last exchange is collected and
+        // A helper that ended since the last request is collected and
         // started again, rather than failing the next send.
-        if ((FChannel.WaitEvents(0) & POLLHUP) == 0) return true;
+        if ((FChannel.WaitEvents(0, POLLRDHUP) & (POLLHUP | POLLRDHUP | POLLERR)) == 0) return true;
         Stop();
     }
     if (FState != THelperState::NotStarted && ElapsedMs(FFailedAt, TickMs()) < kRetryAfterMs) return false;
@@ -64,7 +86,9 @@ bool THelperChannel::Start() {
 
 bool THelperChannel::AwaitReady() {
     THelperReply reply;
-    if (!FChannel.WaitReadable(kHelperAnswerMs) || !ReadReply(reply) || reply.Kind != THelperRecordKind::Ready) {
+    int error = 0;
+    if (!FChannel.WaitReadable(kHelperReadyMs) || TryReceive(reply, error) != TReceived::Reply ||
+        reply.Kind != THelperRecordKind::Ready) {
         Lost(THelperState::Failed);
         return false;
     }
@@ -72,73 +96,33 @@ bool THelperChannel::AwaitReady() {
         Lost(reply.Code == EPERM || reply.Code == EACCES ? THelperState::NoCapability : THelperState::Failed);
         return false;
     }
+    FIdentifier = reply.Identifier;
     FState = THelperState::Running;
     return true;
 }
 
-bool THelperChannel::ReadReply(THelperReply& AReply) {
-    const int got = FChannel.ReceiveDatagram(FRecord.data(), static_cast<int>(FRecord.size()));
+int THelperChannel::TrySend(std::span<const uint8_t> ARecord) {
+    return FChannel.SendRecord(ARecord.data(), ARecord.size(), MSG_DONTWAIT) < 0 ? errno : 0;
+}
+
+short THelperChannel::Wait(int AMilliseconds, short AEvents) { return FChannel.WaitEvents(AMilliseconds, AEvents); }
+
+THelperChannel::TReceived THelperChannel::TryReceive(THelperReply& AReply, int& AError) {
+    const int got = FChannel.ReceiveDatagram(FRecord.data(), static_cast<int>(FRecord.size()), MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return TReceived::Empty;
     if (got <= 0) {
         // 0: the helper is gone (it never sends an empty record).
-        const int code = got == 0 ? ECONNRESET : errno;
+        AError = got == 0 ? ECONNRESET : errno;
         Lost(THelperState::NotStarted);
-        errno = code;
-        return false;
+        return TReceived::Lost;
     }
     AReply = ParseHelperReply(std::span<const uint8_t>(FRecord.data(), static_cast<size_t>(got)));
     if (!AReply.Valid) {
+        AError = EPROTO;
         Lost(THelperState::NotStarted);
-        errno = EPROTO;
-        return false;
+        return TReceived::Lost;
     }
-    return true;
-}
-
-uint16_t THelperChannel::SendEcho(const uint8_t ADestination[4], int ATtl, const uint8_t* AMessage, int ALength) {
-    std::array<uint8_t, kHelperMaxOrder> order;
-    if (ALength < 0 || static_cast<size_t>(ALength) > kHelperMaxMessage) throw EIdPackageSizeTooBig();
-    const size_t length = BuildEchoOrder(order, ADestination, static_cast<uint32_t>(ATtl),
-                                         std::span<const uint8_t>(AMessage, static_cast<size_t>(ALength)));
-    if (FChannel.SendRecord(order.data(), length) < 0) {
-        const int code = errno;
-        Lost(THelperState::NotStarted);
-        RaiseSocketError(code);
-    }
-    // Answers to an earlier exchange may still be queued ahead of the outcome.
-    for (;;) {
-        THelperReply reply;
-        if (!FChannel.WaitReadable(kHelperAnswerMs)) {
-            Lost(THelperState::NotStarted);
-            RaiseSocketError(ETIMEDOUT);
-        }
-        if (!ReadReply(reply)) RaiseSocketError(errno);
-        if (reply.Kind == THelperRecordKind::Answer) continue;
-        if (reply.Kind == THelperRecordKind::Refused) RaiseSocketError(EINVAL);
-        if (reply.Kind != THelperRecordKind::Sent) RaiseSocketError(EPROTO);
-        if (reply.Code == EMSGSIZE) throw EIdPackageSizeTooBig();
-        if (reply.Code != 0) RaiseSocketError(static_cast<int>(reply.Code));
-        return reply.Identifier;
-    }
-}
-
-void THelperChannel::EndExchange() {
-    if (FState != THelperState::Running) return;
-    std::array<uint8_t, 4> order;
-    if (FChannel.SendRecord(order.data(), BuildEndOrder(order)) < 0) Lost(THelperState::NotStarted);
-}
-
-bool THelperChannel::WaitReadable(int AMilliseconds) { return FChannel.WaitReadable(AMilliseconds); }
-
-int THelperChannel::ReceiveAnswer(uint8_t* ABuffer, int ALength) {
-    THelperReply reply;
-    if (!ReadReply(reply)) return -1;
-    if (reply.Kind != THelperRecordKind::Answer) {
-        errno = EPROTO;
-        return -1;
-    }
-    const size_t length = std::min(reply.Datagram.size(), static_cast<size_t>(std::max(ALength, 0)));
-    if (length > 0) std::memcpy(ABuffer, reply.Datagram.data(), length);
-    return static_cast<int>(length);
+    return TReceived::Reply;
 }
 
 void THelperChannel::Lost(THelperState AState) {
@@ -147,9 +131,15 @@ void THelperChannel::Lost(THelperState AState) {
     FFailedAt = TickMs();
 }
 
+void THelperChannel::Kill() {
+    if (FChild > 0) KillChild(FChild);
+    Stop();
+}
+
 void THelperChannel::Stop() {
     FChannel.ShutAndClose();
     if (FChild > 0) ReapChild(FChild);
     FChild = -1;
+    FIdentifier = 0;
     FState = THelperState::NotStarted;
 }

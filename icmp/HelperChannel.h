@@ -1,10 +1,11 @@
 #pragma once
-// The window's side of the echo helper (helper/): starts it on first need,
-// speaks its records (HelperRecord.h), and reaps it when the channel closes.
-// One per process, used by one exchange at a time, as the program has one
-// thread and one echo client.
+// The window's side of the echo helper (helper/): starts it, owns the child
+// process and the channel to it, and reaps it when the channel closes. An
+// ordinary object: whatever picks the helper as the way to send owns one and
+// hands it to the transport (HelperTransport.h), which speaks the records.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <sys/types.h>
 
@@ -21,9 +22,13 @@ enum class THelperState {
 
 class THelperChannel {
 public:
-    static THelperChannel& Shared();
     // <folder of this program>/../libexec/quorvane/quorvane-icmp-helper
     static std::string InstalledPath();
+    // What the installed file promises, without starting it: Missing when
+    // there is no file, NoCapability when its file capability does not
+    // permit cap_net_raw, Failed when it cannot be looked at, and NotStarted
+    // when it looks usable.
+    static THelperState Installed();
 
     THelperChannel() = default;
     ~THelperChannel();
@@ -36,29 +41,42 @@ public:
     bool Start();
     THelperState State() const noexcept { return FState; }
     pid_t ProcessId() const noexcept { return FChild; }
+    // The identifier the running helper puts into every request, least
+    // significant byte first as requests store it.
+    uint16_t Identifier() const noexcept { return FIdentifier; }
+    // The channel's descriptor; -1 when the helper does not run.
+    int Handle() const noexcept { return FChannel.Handle(); }
 
-    // Has the helper send AMessage (an ICMP echo request) to ADestination
-    // with ATtl; gives the identifier it put into the request. Raises
-    // EIdPackageSizeTooBig or EIdSocketError as a send of our own would.
-    uint16_t SendEcho(const uint8_t ADestination[4], int ATtl, const uint8_t* AMessage, int ALength);
-    // The exchange is over: the helper hands back nothing more.
-    void EndExchange();
-    bool WaitReadable(int AMilliseconds);
-    // One answer into ABuffer, cut at ALength: its length, or -1 (errno set).
-    int ReceiveAnswer(uint8_t* ABuffer, int ALength);
-    // Closes the channel, which ends the helper, and collects it.
+    // Sends one record without waiting: 0, or the errno (EAGAIN when the
+    // channel is full because the helper takes no more orders for now).
+    int TrySend(std::span<const uint8_t> ARecord);
+    // Waits up to AMilliseconds for AEvents (POLLIN, POLLOUT) on the channel:
+    // poll's events, 0 when none came.
+    short Wait(int AMilliseconds, short AEvents);
+
+    enum class TReceived { Reply, Empty, Lost };
+    // One reply, without waiting. Lost: the helper ended, or sent what is no
+    // reply; AError says ECONNRESET, EPROTO or the receive's errno, and the
+    // channel is closed so that the next Start starts a new helper at once.
+    // AReply's datagram lies in this object until the next call.
+    TReceived TryReceive(THelperReply& AReply, int& AError);
+    // Closes the channel and collects the helper, which ends with it; the
+    // next Start starts a new one at once.
     void Stop();
+    // Stop for a helper that no longer takes orders: it is killed first, so
+    // that collecting it cannot hang.
+    void Kill();
 
 private:
-    // Reads one reply record; false when the channel is gone or a read failed
-    // (errno set).
-    bool ReadReply(THelperReply& AReply);
     bool AwaitReady();
+    // Stops, and keeps AState until the next Start (which waits some seconds
+    // after a failure before it tries again).
     void Lost(THelperState AState);
 
     TIdSocketHandle FChannel;
     pid_t FChild = -1;
     THelperState FState = THelperState::NotStarted;
+    uint16_t FIdentifier = 0;
     uint32_t FFailedAt = 0;
     std::array<uint8_t, kHelperMaxReply + 1> FRecord{};
 };

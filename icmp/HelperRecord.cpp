@@ -3,27 +3,33 @@
 #include <algorithm>
 #include <cstring>
 
+#include "EchoWire.h"
+
+using EchoWire::Load16;
+using EchoWire::Load32;
+using EchoWire::Store;
+
 namespace {
 
-constexpr uint8_t kEchoRequest = 8;
-
-uint32_t LsbFirst32(std::span<const uint8_t> ABytes, size_t AAt) {
-    return static_cast<uint32_t>(ABytes[AAt]) | (static_cast<uint32_t>(ABytes[AAt + 1]) << 8) |
-           (static_cast<uint32_t>(ABytes[AAt + 2]) << 16) | (static_cast<uint32_t>(ABytes[AAt + 3]) << 24);
-}
-
-void StoreLsbFirst(std::span<uint8_t> AOut, size_t AAt, uint32_t AValue, size_t ABytes) {
-    for (size_t i = 0; i < ABytes; ++i) AOut[AAt + i] = static_cast<uint8_t>(AValue >> (8 * i));
-}
+constexpr size_t kDestinationAt = 4;
+constexpr size_t kTtlAt = 8;
+constexpr size_t kLimitAt = 12;
+constexpr size_t kCodeAt = 4;    // status replies
+constexpr size_t kNumberAt = 8;  // status replies: identifier or sequence
+constexpr size_t kAnswerSequenceAt = 4;
 
 // Kind byte, then three zero bytes.
-size_t PutKind(std::span<uint8_t> AOut, THelperRecordKind AKind) {
+void PutKind(std::span<uint8_t> AOut, THelperRecordKind AKind) {
     AOut[0] = static_cast<uint8_t>(AKind);
     AOut[1] = AOut[2] = AOut[3] = 0;
-    return 4;
 }
 
 bool ZeroPadding(std::span<const uint8_t> ARecord) { return ARecord[1] == 0 && ARecord[2] == 0 && ARecord[3] == 0; }
+
+// Two zero bytes after a 16-bit number at AAt.
+bool ZeroAfterNumber(std::span<const uint8_t> ARecord, size_t AAt) {
+    return ARecord[AAt + 2] == 0 && ARecord[AAt + 3] == 0;
+}
 
 THelperOrder Refuse(THelperOrder AOrder, THelperRefusal AWhy) {
     AOrder.Refusal = AWhy;
@@ -31,82 +37,97 @@ THelperOrder Refuse(THelperOrder AOrder, THelperRefusal AWhy) {
     return AOrder;
 }
 
+bool IsStatusKind(uint8_t AKind) {
+    switch (static_cast<THelperRecordKind>(AKind)) {
+    case THelperRecordKind::Ready:
+    case THelperRecordKind::Failed:
+    case THelperRecordKind::Refused:
+    case THelperRecordKind::TimedOut:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 bool IsUnicastDestination(const uint8_t AAddress[4]) { return AAddress[0] != 0 && AAddress[0] < 224; }
 
-size_t BuildEchoOrder(std::span<uint8_t> AOut, const uint8_t ADestination[4], uint32_t ATtl,
+size_t BuildEchoOrder(std::span<uint8_t> AOut, const uint8_t ADestination[4], uint32_t ATtl, uint32_t ALimitMs,
                       std::span<const uint8_t> AMessage) {
     const size_t message = std::min(AMessage.size(), kHelperMaxMessage);
     PutKind(AOut, THelperRecordKind::Echo);
-    std::memcpy(&AOut[4], ADestination, 4);
-    StoreLsbFirst(AOut, 8, ATtl, 4);
+    std::memcpy(&AOut[kDestinationAt], ADestination, 4);
+    Store(AOut, kTtlAt, ATtl, 4);
+    Store(AOut, kLimitAt, ALimitMs, 4);
     if (message > 0) std::memcpy(&AOut[kHelperOrderHeader], AMessage.data(), message);
     return kHelperOrderHeader + message;
 }
 
-size_t BuildEndOrder(std::span<uint8_t> AOut) { return PutKind(AOut, THelperRecordKind::EndExchange); }
-
 THelperOrder ParseHelperOrder(std::span<const uint8_t> ARecord) {
     THelperOrder order;
     if (ARecord.size() < 4) return Refuse(order, THelperRefusal::BadLength);
-    const uint8_t kind = ARecord[0];
-    if (kind != static_cast<uint8_t>(THelperRecordKind::Echo) &&
-        kind != static_cast<uint8_t>(THelperRecordKind::EndExchange))
-        return Refuse(order, THelperRefusal::UnknownKind);
-    order.Kind = static_cast<THelperRecordKind>(kind);
+    if (ARecord[0] != static_cast<uint8_t>(THelperRecordKind::Echo)) return Refuse(order, THelperRefusal::UnknownKind);
+    // Whatever else is wrong, a refusal names the request when there is one.
+    if (ARecord.size() >= kHelperOrderHeader + kHelperMinMessage)
+        order.Sequence = Load16(ARecord, kHelperOrderHeader + EchoWire::kSequenceAt);
     if (!ZeroPadding(ARecord)) return Refuse(order, THelperRefusal::BadPadding);
-    if (order.Kind == THelperRecordKind::EndExchange)
-        return ARecord.size() == 4 ? order : Refuse(order, THelperRefusal::BadLength);
-
     if (ARecord.size() < kHelperOrderHeader + kHelperMinMessage || ARecord.size() > kHelperMaxOrder)
         return Refuse(order, THelperRefusal::BadLength);
-    std::memcpy(order.Destination, &ARecord[4], 4);
-    const uint32_t ttl = LsbFirst32(ARecord, 8);
+    std::memcpy(order.Destination, &ARecord[kDestinationAt], 4);
+    const uint32_t ttl = Load32(ARecord, kTtlAt);
+    order.LimitMs = Load32(ARecord, kLimitAt);
     const auto message = ARecord.subspan(kHelperOrderHeader);
-    if (message[0] != kEchoRequest || message[1] != 0) return Refuse(order, THelperRefusal::NotEchoRequest);
+    if (message[0] != EchoWire::kEchoRequest || message[1] != 0) return Refuse(order, THelperRefusal::NotEchoRequest);
     if (!IsUnicastDestination(order.Destination)) return Refuse(order, THelperRefusal::NotUnicast);
     if (ttl < 1 || ttl > 255) return Refuse(order, THelperRefusal::BadTtl);
+    if (order.LimitMs > kHelperMaxLimitMs) return Refuse(order, THelperRefusal::LimitTooLong);
     order.Ttl = static_cast<uint8_t>(ttl);
     order.Message = message;
     return order;
 }
 
-size_t BuildStatusReply(std::span<uint8_t> AOut, THelperRecordKind AKind, uint32_t ACode, uint16_t AIdentifier) {
+size_t BuildStatusReply(std::span<uint8_t> AOut, THelperRecordKind AKind, uint32_t ACode, uint16_t ANumber) {
     PutKind(AOut, AKind);
-    StoreLsbFirst(AOut, 4, ACode, 4);
-    StoreLsbFirst(AOut, 8, AIdentifier, 2);
-    AOut[10] = AOut[11] = 0;
+    Store(AOut, kCodeAt, ACode, 4);
+    Store(AOut, kNumberAt, ANumber, 2);
+    AOut[kNumberAt + 2] = AOut[kNumberAt + 3] = 0;
     return kHelperStatusRecord;
 }
 
-size_t BuildAnswerReply(std::span<uint8_t> AOut, std::span<const uint8_t> ADatagram) {
+size_t BuildAnswerReply(std::span<uint8_t> AOut, uint16_t ASequence, std::span<const uint8_t> ADatagram) {
     const size_t datagram = std::min(ADatagram.size(), kHelperMaxDatagram);
     PutKind(AOut, THelperRecordKind::Answer);
-    if (datagram > 0) std::memcpy(&AOut[4], ADatagram.data(), datagram);
-    return 4 + datagram;
+    Store(AOut, kAnswerSequenceAt, ASequence, 2);
+    AOut[kAnswerSequenceAt + 2] = AOut[kAnswerSequenceAt + 3] = 0;
+    if (datagram > 0) std::memcpy(&AOut[kHelperAnswerHeader], ADatagram.data(), datagram);
+    return kHelperAnswerHeader + datagram;
 }
 
 THelperReply ParseHelperReply(std::span<const uint8_t> ARecord) {
     THelperReply reply;
     if (ARecord.size() < 4 || !ZeroPadding(ARecord)) return reply;
-    const auto kind = static_cast<THelperRecordKind>(ARecord[0]);
-    switch (kind) {
-    case THelperRecordKind::Answer:
-        if (ARecord.size() > kHelperMaxReply) return reply;
-        reply.Datagram = ARecord.subspan(4);
-        break;
-    case THelperRecordKind::Ready:
-    case THelperRecordKind::Sent:
-    case THelperRecordKind::Refused:
-        if (ARecord.size() != kHelperStatusRecord || ARecord[10] != 0 || ARecord[11] != 0) return reply;
-        reply.Code = LsbFirst32(ARecord, 4);
-        reply.Identifier = static_cast<uint16_t>(ARecord[8] | (ARecord[9] << 8));
-        break;
-    default:
+    const uint8_t kind = ARecord[0];
+    if (kind == static_cast<uint8_t>(THelperRecordKind::Answer)) {
+        if (ARecord.size() < kHelperAnswerHeader || ARecord.size() > kHelperMaxReply) return reply;
+        if (!ZeroAfterNumber(ARecord, kAnswerSequenceAt)) return reply;
+        reply.Sequence = Load16(ARecord, kAnswerSequenceAt);
+        reply.Datagram = ARecord.subspan(kHelperAnswerHeader);
+    } else if (IsStatusKind(kind)) {
+        if (ARecord.size() != kHelperStatusRecord || !ZeroAfterNumber(ARecord, kNumberAt)) return reply;
+        reply.Code = Load32(ARecord, kCodeAt);
+        // A time-out has no code to give.
+        if (kind == static_cast<uint8_t>(THelperRecordKind::TimedOut) && reply.Code != 0) return reply;
+        const uint16_t number = Load16(ARecord, kNumberAt);
+        if (kind == static_cast<uint8_t>(THelperRecordKind::Ready)) {
+            reply.Identifier = number;
+        } else {
+            reply.Sequence = number;
+        }
+    } else {
         return reply;
     }
-    reply.Kind = kind;
+    reply.Kind = static_cast<THelperRecordKind>(kind);
     reply.Valid = true;
     return reply;
 }

@@ -1,53 +1,67 @@
 #pragma once
 // The records between the window's process and the echo helper, one
-// SOCK_SEQPACKET message each, of small fixed layouts. Numbers are stored
-// least significant byte first; addresses in network order. Building and
-// parsing are pure, and every length is checked before a byte is read.
+// SOCK_SEQPACKET message each, of small fixed layouts: one order out and one
+// reply back per echo request, besides the Ready that opens the channel.
+// Numbers are stored least significant byte first; addresses in network
+// order; padding bytes are zero and checked. Building and parsing are pure,
+// and every length is checked before a byte is read.
 //
-//   order  Echo        1 0 0 0 | destination (4) | TTL (4) | ICMP echo request (8..964)
-//   order  EndExchange 2 0 0 0
-//   reply  Ready       0x81 0 0 0 | code (4) | 0 0 0 0      code: 0, or socket()'s errno
-//   reply  Sent        0x82 0 0 0 | code (4) | identifier (2) 0 0   code: 0, or sendto()'s errno
-//   reply  Refused     0x84 0 0 0 | reason (4) | 0 0 0 0
-//   reply  Answer      0x83 0 0 0 | received IPv4 datagram (0..1024)
+//   order  Echo      1 0 0 0 | destination (4) | TTL (4) | limit ms (4) | ICMP echo request (8..964)
+//   reply  Ready     0x81 0 0 0 | code (4) | identifier (2) 0 0   once, first; code 0 or socket()'s errno
+//   reply  Failed    0x82 0 0 0 | code (4) | sequence (2) 0 0     sendto()'s errno
+//   reply  Answer    0x83 0 0 0 | sequence (2) 0 0 | datagram, IPv4 header first (0..1024)
+//   reply  Refused   0x84 0 0 0 | reason (4) | sequence (2) 0 0   sequence 0 when the order has none
+//   reply  TimedOut  0x85 0 0 0 | 0 0 0 0 | sequence (2) 0 0     no answer within the limit
+//
+// The sequence is the one in the order's echo request (its bytes 6 and 7).
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 enum class THelperRecordKind : uint8_t {
-    Echo = 1,         // send this echo request, then hand back its answers
-    EndExchange = 2,  // the exchange is over: hand back nothing more
-    Ready = 0x81,     // once, first: whether the helper has its raw socket
-    Sent = 0x82,      // the outcome of an Echo order
-    Answer = 0x83,    // a datagram that answers the request in flight
-    Refused = 0x84,   // an order the helper did not act on
+    Echo = 1,          // send this echo request; reply once about it
+    Ready = 0x81,      // once, first: whether the helper has its raw socket
+    Failed = 0x82,     // the request could not be sent
+    Answer = 0x83,     // the one datagram that answers the request
+    Refused = 0x84,    // an order the helper did not act on
+    TimedOut = 0x85,   // nothing answered the request within its limit
 };
 
 // Why an order was refused; nothing was sent for it.
 enum class THelperRefusal : uint8_t {
     None = 0,
-    BadLength = 1,       // too short, too long, or not the size its kind has
-    UnknownKind = 2,     // not an order the helper takes
-    BadPadding = 3,      // the bytes after the kind are not zero
-    NotEchoRequest = 4,  // the ICMP message is not type 8, code 0
-    NotUnicast = 5,      // 0.0.0.0/8, multicast, reserved or broadcast
-    BadTtl = 6,          // outside 1..255
+    BadLength = 1,         // too short, too long, or not the size its kind has
+    UnknownKind = 2,       // not an order the helper takes
+    BadPadding = 3,        // the bytes after the kind are not zero
+    NotEchoRequest = 4,    // the ICMP message is not type 8, code 0
+    NotUnicast = 5,        // 0.0.0.0/8, multicast, reserved or broadcast
+    BadTtl = 6,            // outside 1..255
+    LimitTooLong = 7,      // a wait above kHelperMaxLimitMs
+    SequenceInFlight = 8,  // a request with this sequence awaits its answer
+    TableFull = 9,         // kHelperMaxInFlight requests await their answers
 };
 
-constexpr size_t kHelperOrderHeader = 12;      // kind, padding, destination, TTL
+constexpr size_t kHelperOrderHeader = 16;      // kind, padding, destination, TTL, limit
 constexpr size_t kHelperMinMessage = 8;        // an ICMP header
 constexpr size_t kHelperMaxMessage = 964;      // its answer under a 60-byte IP header fits 1024 bytes
 constexpr size_t kHelperMaxDatagram = 1024;    // the client's receive area
 constexpr size_t kHelperStatusRecord = 12;
+constexpr size_t kHelperAnswerHeader = 8;      // kind, padding, sequence, padding
 constexpr size_t kHelperMaxOrder = kHelperOrderHeader + kHelperMaxMessage;
-constexpr size_t kHelperMaxReply = 4 + kHelperMaxDatagram;
+constexpr size_t kHelperMaxReply = kHelperAnswerHeader + kHelperMaxDatagram;
+constexpr uint32_t kHelperMaxLimitMs = 60000;  // the longest the helper waits for an answer
+constexpr size_t kHelperMaxInFlight = 1024;    // requests the helper tracks at once
 
 // An order as the helper reads it. Message points into the parsed bytes.
+// Sequence is filled whenever the record holds an echo request's header, so
+// that a refusal can name it.
 struct THelperOrder {
-    THelperRecordKind Kind = THelperRecordKind::EndExchange;
+    THelperRecordKind Kind = THelperRecordKind::Echo;
     THelperRefusal Refusal = THelperRefusal::None;
     uint8_t Destination[4] = {0, 0, 0, 0};
     uint8_t Ttl = 0;
+    uint32_t LimitMs = 0;
+    uint16_t Sequence = 0;
     std::span<const uint8_t> Message;
 };
 
@@ -56,21 +70,24 @@ struct THelperOrder {
 struct THelperReply {
     bool Valid = false;
     THelperRecordKind Kind = THelperRecordKind::Refused;
-    uint32_t Code = 0;
-    uint16_t Identifier = 0;
-    std::span<const uint8_t> Datagram;
+    uint32_t Code = 0;        // Ready, Failed: an errno; Refused: a THelperRefusal
+    uint16_t Identifier = 0;  // Ready
+    uint16_t Sequence = 0;    // the others
+    std::span<const uint8_t> Datagram;  // Answer
 };
 
 // Orders: written into AOut, which holds kHelperMaxOrder bytes; the length.
-size_t BuildEchoOrder(std::span<uint8_t> AOut, const uint8_t ADestination[4], uint32_t ATtl,
+// A message longer than kHelperMaxMessage is cut there.
+size_t BuildEchoOrder(std::span<uint8_t> AOut, const uint8_t ADestination[4], uint32_t ATtl, uint32_t ALimitMs,
                       std::span<const uint8_t> AMessage);
-size_t BuildEndOrder(std::span<uint8_t> AOut);
 THelperOrder ParseHelperOrder(std::span<const uint8_t> ARecord);
 
-// Replies: AOut holds kHelperMaxReply bytes; a datagram longer than
-// kHelperMaxDatagram is cut there. The length.
-size_t BuildStatusReply(std::span<uint8_t> AOut, THelperRecordKind AKind, uint32_t ACode, uint16_t AIdentifier = 0);
-size_t BuildAnswerReply(std::span<uint8_t> AOut, std::span<const uint8_t> ADatagram);
+// Replies. A status reply (Ready, Failed, Refused, TimedOut) carries ANumber,
+// the identifier for Ready and the sequence for the others; AOut holds
+// kHelperStatusRecord bytes. An Answer's AOut holds kHelperMaxReply bytes; a
+// datagram longer than kHelperMaxDatagram is cut there. The length.
+size_t BuildStatusReply(std::span<uint8_t> AOut, THelperRecordKind AKind, uint32_t ACode, uint16_t ANumber);
+size_t BuildAnswerReply(std::span<uint8_t> AOut, uint16_t ASequence, std::span<const uint8_t> ADatagram);
 THelperReply ParseHelperReply(std::span<const uint8_t> ARecord);
 
 // True for an address the helper may send to: not 0.0.0.0/8, not multicast

@@ -94,19 +94,19 @@ void TIdSocketHandle::SendDatagramTo(const uint8_t AAddress[4], int APort, const
     if (sent < ALength) throw EIdNotAllBytesSent();
 }
 
-ssize_t TIdSocketHandle::SendRecord(const uint8_t* ABuffer, size_t ALength) {
+ssize_t TIdSocketHandle::SendRecord(const uint8_t* ABuffer, size_t ALength, int AFlags) {
     ssize_t sent;
     do {
-        sent = send(FHandle, ABuffer, ALength, MSG_NOSIGNAL);
+        sent = send(FHandle, ABuffer, ALength, MSG_NOSIGNAL | AFlags);
     } while (sent < 0 && errno == EINTR);
     return sent;
 }
 
 bool TIdSocketHandle::WaitReadable(int AMilliseconds) { return WaitEvents(AMilliseconds) != 0; }
 
-short TIdSocketHandle::WaitEvents(int AMilliseconds) {
+short TIdSocketHandle::WaitEvents(int AMilliseconds, short AEvents) {
     if (FHandle < 0) return 0;
-    pollfd entry{FHandle, POLLIN, 0};
+    pollfd entry{FHandle, AEvents, 0};
     const bool unlimited = AMilliseconds < 0;
     const int64_t deadline = MonotonicMs() + (unlimited ? 0 : AMilliseconds);
     for (;;) {
@@ -122,10 +122,10 @@ short TIdSocketHandle::WaitEvents(int AMilliseconds) {
     }
 }
 
-int TIdSocketHandle::ReceiveDatagram(uint8_t* ABuffer, int ALength) {
+int TIdSocketHandle::ReceiveDatagram(uint8_t* ABuffer, int ALength, int AFlags) {
     ssize_t got;
     do {
-        got = recv(FHandle, ABuffer, static_cast<size_t>(ALength), 0);
+        got = recv(FHandle, ABuffer, static_cast<size_t>(ALength), AFlags);
     } while (got < 0 && errno == EINTR);
     return got < 0 ? -1 : static_cast<int>(got);
 }

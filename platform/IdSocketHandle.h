@@ -5,6 +5,7 @@
 // (icmp/EchoSocket.h).
 #include <cstddef>
 #include <cstdint>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -35,18 +36,19 @@ public:
     void SendDatagram(const std::string& AAddress, int APort, const uint8_t* ABuffer, int ALength);
     // The same to an address given as four bytes in network order.
     void SendDatagramTo(const uint8_t AAddress[4], int APort, const uint8_t* ABuffer, int ALength);
-    // Sends ABuffer as one record on a connected socket, never raising SIGPIPE.
-    // Its length, or -1 (errno set).
-    ssize_t SendRecord(const uint8_t* ABuffer, size_t ALength);
+    // Sends ABuffer as one record on a connected socket, never raising SIGPIPE;
+    // AFlags adds send flags (MSG_DONTWAIT). Its length, or -1 (errno set).
+    ssize_t SendRecord(const uint8_t* ABuffer, size_t ALength, int AFlags = 0);
     // True when a datagram can be read within the limit; 0 polls once, -2
     // waits without limit. A failed wait is reported as false.
     bool WaitReadable(int AMilliseconds);
-    // The same wait, giving poll's events (POLLIN, POLLERR, POLLHUP...), 0
-    // when the limit ran out or the wait failed.
-    short WaitEvents(int AMilliseconds);
+    // The same wait, for AEvents (POLLIN, POLLOUT...), giving poll's events
+    // (those asked for, POLLERR, POLLHUP...), 0 when the limit ran out or the
+    // wait failed.
+    short WaitEvents(int AMilliseconds, short AEvents = POLLIN);
     // One datagram (for a raw IPv4 socket IP header first), cut at ALength;
-    // its length, or -1 (errno set).
-    int ReceiveDatagram(uint8_t* ABuffer, int ALength);
+    // AFlags adds receive flags (MSG_DONTWAIT). Its length, or -1 (errno set).
+    int ReceiveDatagram(uint8_t* ABuffer, int ALength, int AFlags = 0);
     // The same without waiting: -1 with errno EAGAIN when nothing is queued.
     int ReceiveDatagramNow(uint8_t* ABuffer, int ALength);
     // recvmsg with AFlags; its result, -1 with errno set.

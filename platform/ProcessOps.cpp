@@ -47,6 +47,8 @@ void ReapChild(pid_t AChild) {
     }
 }
 
+void KillChild(pid_t AChild) { (void)kill(AChild, SIGKILL); }
+
 std::string OwnProgramFolder() {
     char path[4096];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path);

@@ -15,5 +15,8 @@ pid_t SpawnWithChannel(const std::string& APath, int AChannel);
 // Waits for the child to end and collects it, so that it leaves no zombie.
 void ReapChild(pid_t AChild);
 
+// Sends the child SIGKILL (it is still to be collected).
+void KillChild(pid_t AChild);
+
 // The folder of the running program (from /proc/self/exe); "" when unknown.
 std::string OwnProgramFolder();

@@ -1,64 +1,35 @@
 // The installed echo helper attacked directly by an ordinary user: records of
-// every wrong shape, destinations it must not send to, and another process's
-// echoes it must not hand back. Runs as nobody (NobodyMain.cpp) in a private
-// network namespace where ping sockets are not allowed.
+// every wrong shape, destinations it must not send to, another process's
+// echoes and forged answers it must not hand back. Runs as nobody
+// (NobodyMain.cpp) in a private network namespace where ping sockets are not
+// allowed.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <map>
-#include <csignal>
+#include <netinet/in.h>
 #include <random>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <netinet/in.h>
+#include <thread>
+#include <arpa/inet.h>
 #include <unistd.h>
 
-#include "HelperProcess.h"
-#include "HelperRecord.h"
-#include "NobodyRun.h"
+#include "EchoWire.h"
+#include "HelperFixture.h"
 
 namespace {
 
-THelperReply Parse(const TBytes& ARecord) { return ParseHelperReply(ARecord); }
-
-uint16_t IdentifierOf(const TBytes& AIcmp) { return static_cast<uint16_t>(AIcmp[4] | (AIcmp[5] << 8)); }
-
-class HelperAttack : public ::testing::Test {
-protected:
-    void SetUp() override {
-        REQUIRE_NOBODY_RUN();
-        helper = std::make_unique<THelperProcess>();
-        ASSERT_TRUE(helper->Failure().empty()) << helper->Failure();
-        const THelperReply ready = Parse(helper->Read(5000));
-        ASSERT_TRUE(ready.Valid);
-        ASSERT_EQ(ready.Kind, THelperRecordKind::Ready);
-        ASSERT_EQ(ready.Code, 0u) << "the installed helper opens its raw socket";
-    }
-    void TearDown() override {
-        if (helper) {
-            EXPECT_EQ(helper->RecordsWithAncillaryData(), 0) << "no descriptor ever comes over the channel";
-        }
-    }
-
-    // Sends an order and reads the Sent record that answers it.
-    THelperReply Order(const TBytes& ARecord) {
-        EXPECT_TRUE(helper->Send(ARecord));
-        for (;;) {
-            const TBytes record = helper->Read(2000);
-            if (record.empty()) return {};
-            const THelperReply reply = Parse(record);
-            if (reply.Kind != THelperRecordKind::Answer) return reply;
-        }
-    }
-
-    std::unique_ptr<THelperProcess> helper;
-};
+using namespace std::chrono_literals;
+using HelperAttack = HelperDriven;
 
 struct TBadRecord {
     const char* name;
     TBytes record;
     THelperRefusal reason;
+    uint16_t sequence;  // the refusal names it when the record holds it
 };
 
 TBytes WithType(uint8_t AType, uint8_t ACode) {
@@ -66,6 +37,13 @@ TBytes WithType(uint8_t AType, uint8_t ACode) {
     message[0] = AType;
     message[1] = ACode;
     return message;
+}
+
+void SendTo(int ASocket, const std::string& AAddress, const TBytes& ABytes) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    inet_pton(AF_INET, AAddress.c_str(), &to.sin_addr);
+    (void)sendto(ASocket, ABytes.data(), ABytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
 }
 
 }  // namespace
@@ -85,40 +63,44 @@ TEST_F(HelperAttack, HoldsNoCapabilityOnceItHasItsSocket) {
     EXPECT_EQ(fields["Seccomp"], "2") << "a seccomp filter is in place";
 }
 
-TEST_F(HelperAttack, BadRecordsGetAnErrorRecordSendNothingAndLeaveItUp) {
-    TBytes padded = EchoOrder("127.0.0.1", 64, EchoRequest(1, 1));
+TEST_F(HelperAttack, BadRecordsGetARefusalSendNothingAndLeaveItUp) {
+    TBytes padded = EchoOrder(kLoopback, 64, EchoRequest(1, 1));
     padded[2] = 1;
     const TBadRecord cases[] = {
-        {"empty", {}, THelperRefusal::BadLength},
-        {"one byte", {1}, THelperRefusal::BadLength},
-        {"unknown kind", {7, 0, 0, 0}, THelperRefusal::UnknownKind},
-        {"a reply's kind", {0x81, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, THelperRefusal::UnknownKind},
-        {"padding not zero", padded, THelperRefusal::BadPadding},
-        {"end order with a tail", {2, 0, 0, 0, 0}, THelperRefusal::BadLength},
-        {"echo order without message", EchoOrder("127.0.0.1", 64, {}), THelperRefusal::BadLength},
-        {"truncated message", EchoOrder("127.0.0.1", 64, EchoRequest(1, 1, 7)), THelperRefusal::BadLength},
-        {"message one byte too long", EchoOrder("127.0.0.1", 64, EchoRequest(1, 1, kHelperMaxMessage + 1)),
-         THelperRefusal::BadLength},
-        {"60 KB record", EchoOrder("127.0.0.1", 64, EchoRequest(1, 1, 60000)), THelperRefusal::BadLength},
-        {"echo reply", EchoOrder("127.0.0.1", 64, WithType(0, 0)), THelperRefusal::NotEchoRequest},
-        {"redirect", EchoOrder("127.0.0.1", 64, WithType(5, 0)), THelperRefusal::NotEchoRequest},
-        {"timestamp request", EchoOrder("127.0.0.1", 64, WithType(13, 0)), THelperRefusal::NotEchoRequest},
-        {"destination unreachable", EchoOrder("127.0.0.1", 64, WithType(3, 1)), THelperRefusal::NotEchoRequest},
-        {"echo request with code 1", EchoOrder("127.0.0.1", 64, WithType(8, 1)), THelperRefusal::NotEchoRequest},
-        {"limited broadcast", EchoOrder("255.255.255.255", 64, EchoRequest(1, 1)), THelperRefusal::NotUnicast},
-        {"multicast", EchoOrder("224.0.0.1", 64, EchoRequest(1, 1)), THelperRefusal::NotUnicast},
-        {"reserved", EchoOrder("240.0.0.1", 64, EchoRequest(1, 1)), THelperRefusal::NotUnicast},
-        {"this network", EchoOrder("0.0.0.0", 64, EchoRequest(1, 1)), THelperRefusal::NotUnicast},
-        {"TTL 0", EchoOrder("127.0.0.1", 0, EchoRequest(1, 1)), THelperRefusal::BadTtl},
-        {"TTL 256", EchoOrder("127.0.0.1", 256, EchoRequest(1, 1)), THelperRefusal::BadTtl},
+        {"empty", {}, THelperRefusal::BadLength, 0},
+        {"one byte", {1}, THelperRefusal::BadLength, 0},
+        {"unknown kind", {7, 0, 0, 0}, THelperRefusal::UnknownKind, 0},
+        {"the end order of old", {2, 0, 0, 0}, THelperRefusal::UnknownKind, 0},
+        {"a reply's kind", {0x81, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, THelperRefusal::UnknownKind, 0},
+        {"padding not zero", padded, THelperRefusal::BadPadding, 1},
+        {"echo order without message", EchoOrder(kLoopback, 64, {}), THelperRefusal::BadLength, 0},
+        {"truncated message", EchoOrder(kLoopback, 64, EchoRequest(1, 2, 7)), THelperRefusal::BadLength, 0},
+        {"message one byte too long", EchoOrder(kLoopback, 64, EchoRequest(1, 3, kHelperMaxMessage + 1)),
+         THelperRefusal::BadLength, 3},
+        {"60 KB record", EchoOrder(kLoopback, 64, EchoRequest(1, 4, 60000)), THelperRefusal::BadLength, 4},
+        {"echo reply", EchoOrder(kLoopback, 64, WithType(0, 0)), THelperRefusal::NotEchoRequest, 1},
+        {"redirect", EchoOrder(kLoopback, 64, WithType(5, 0)), THelperRefusal::NotEchoRequest, 1},
+        {"timestamp request", EchoOrder(kLoopback, 64, WithType(13, 0)), THelperRefusal::NotEchoRequest, 1},
+        {"destination unreachable", EchoOrder(kLoopback, 64, WithType(3, 1)), THelperRefusal::NotEchoRequest, 1},
+        {"echo request with code 1", EchoOrder(kLoopback, 64, WithType(8, 1)), THelperRefusal::NotEchoRequest, 1},
+        {"limited broadcast", EchoOrder("255.255.255.255", 64, EchoRequest(1, 1)), THelperRefusal::NotUnicast, 1},
+        {"multicast", EchoOrder("224.0.0.1", 64, EchoRequest(1, 1)), THelperRefusal::NotUnicast, 1},
+        {"reserved", EchoOrder("240.0.0.1", 64, EchoRequest(1, 1)), THelperRefusal::NotUnicast, 1},
+        {"this network", EchoOrder("0.0.0.0", 64, EchoRequest(1, 1)), THelperRefusal::NotUnicast, 1},
+        {"TTL 0", EchoOrder(kLoopback, 0, EchoRequest(1, 1)), THelperRefusal::BadTtl, 1},
+        {"TTL 256", EchoOrder(kLoopback, 256, EchoRequest(1, 1)), THelperRefusal::BadTtl, 1},
+        {"limit of 60001 ms", EchoOrder(kLoopback, 64, EchoRequest(1, 5), 60001), THelperRefusal::LimitTooLong, 5},
+        {"limit of 2^32-1 ms", EchoOrder(kLoopback, 64, EchoRequest(1, 6), 0xFFFFFFFFu), THelperRefusal::LimitTooLong,
+         6},
     };
     const uint64_t sentBefore = LoopbackPacketsSent();
     for (const TBadRecord& c : cases) {
         ASSERT_TRUE(helper->Send(c.record)) << c.name;
-        const THelperReply reply = Parse(helper->Read(2000));
-        EXPECT_TRUE(reply.Valid) << c.name;
-        EXPECT_EQ(reply.Kind, THelperRecordKind::Refused) << c.name;
-        EXPECT_EQ(reply.Code, static_cast<uint32_t>(c.reason)) << c.name;
+        const TReplyRecord reply = helper->ReadReply(2000);
+        EXPECT_TRUE(reply.Reply.Valid) << c.name;
+        EXPECT_EQ(reply.Reply.Kind, THelperRecordKind::Refused) << c.name;
+        EXPECT_EQ(reply.Reply.Code, static_cast<uint32_t>(c.reason)) << c.name;
+        EXPECT_EQ(reply.Reply.Sequence, c.sequence) << c.name;
         ASSERT_TRUE(helper->Alive()) << c.name;
     }
 
@@ -127,84 +109,110 @@ TEST_F(HelperAttack, BadRecordsGetAnErrorRecordSendNothingAndLeaveItUp) {
     for (int i = 0; i < 200; ++i) {
         TBytes garbage(random() % (kHelperMaxOrder + 64) + 1);
         for (uint8_t& byte : garbage) byte = static_cast<uint8_t>(random());
-        if (garbage[0] == 1 || garbage[0] == 2) garbage[0] = 0xEE;  // not a valid order by chance
+        if (garbage[0] == 1) garbage[0] = 0xEE;  // not a valid order by chance
         ASSERT_TRUE(helper->Send(garbage));
-        const THelperReply reply = Parse(helper->Read(2000));
-        ASSERT_EQ(reply.Kind, THelperRecordKind::Refused) << "garbage record " << i;
+        const TReplyRecord reply = helper->ReadReply(2000);
+        ASSERT_EQ(reply.Reply.Kind, THelperRecordKind::Refused) << "garbage record " << i;
     }
     ASSERT_TRUE(helper->Alive());
     EXPECT_EQ(LoopbackPacketsSent(), sentBefore) << "nothing left for a refused record";
 
     // It still serves a good order afterwards.
-    const THelperReply sent = Order(EchoOrder("127.0.0.1", 64, EchoRequest(1, 7)));
-    ASSERT_EQ(sent.Kind, THelperRecordKind::Sent);
-    EXPECT_EQ(sent.Code, 0u);
-    const THelperReply answer = Parse(helper->Read(2000));
-    ASSERT_EQ(answer.Kind, THelperRecordKind::Answer);
+    const TReplyRecord answer = Order(EchoOrder(kLoopback, 64, EchoRequest(1, 7)));
+    ASSERT_EQ(answer.Reply.Kind, THelperRecordKind::Answer);
+    EXPECT_EQ(answer.Reply.Sequence, 7);
 }
 
 TEST_F(HelperAttack, TheKernelRefusesADirectedBroadcast) {
     // 127.255.255.255 is loopback's broadcast address; the helper never asks
     // for SO_BROADCAST, so the send fails and nothing leaves.
     const uint64_t sentBefore = LoopbackPacketsSent();
-    const THelperReply sent = Order(EchoOrder("127.255.255.255", 64, EchoRequest(1, 1)));
-    ASSERT_EQ(sent.Kind, THelperRecordKind::Sent);
-    EXPECT_EQ(sent.Code, static_cast<uint32_t>(EACCES));
+    const TReplyRecord failed = Order(EchoOrder("127.255.255.255", 64, EchoRequest(1, 9)));
+    ASSERT_EQ(failed.Reply.Kind, THelperRecordKind::Failed);
+    EXPECT_EQ(failed.Reply.Code, static_cast<uint32_t>(EACCES));
+    EXPECT_EQ(failed.Reply.Sequence, 9);
     EXPECT_EQ(LoopbackPacketsSent(), sentBefore);
-    EXPECT_TRUE(helper->Read(300).empty());
+    EXPECT_FALSE(helper->ReadReply(300).Came);
 }
 
 TEST_F(HelperAttack, AnotherProcessesEchoesAreNeverHandedBack) {
+    // The other process uses another identifier, with the very sequences the
+    // orders use.
     const int other = NobodyRun().OtherRawSocket;
-    if (other < 0) GTEST_SKIP() << "SKIPPED: no raw socket was opened for the other process";
-    // The first order learns the helper's identifier; the other process then
-    // uses another one, with the very sequences the orders use.
-    const THelperReply first = Order(EchoOrder("127.0.0.1", 64, EchoRequest(0, 1)));
-    ASSERT_EQ(first.Kind, THelperRecordKind::Sent);
-    const uint16_t own = first.Identifier;
     const uint16_t foreign = static_cast<uint16_t>(own ^ 0x5A5A);
-    helper->Send({2, 0, 0, 0});
-    while (!helper->Read(200).empty()) {
-    }
-
     const pid_t talker = fork();
     ASSERT_GE(talker, 0);
     if (talker == 0) {
         // Echo requests to 127.0.0.1 for 1.5 s; the kernel answers each one.
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-        for (uint16_t seq = 1; std::chrono::steady_clock::now() < end; seq = static_cast<uint16_t>(seq % 20 + 1)) {
-            const TBytes request = EchoRequest(foreign, seq);
-            (void)sendto(other, request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        const auto end = TClock::now() + 1500ms;
+        for (uint16_t seq = 1; TClock::now() < end; seq = static_cast<uint16_t>(seq % 20 + 1)) {
+            SendTo(other, kLoopback, EchoRequest(foreign, seq));
             usleep(500);
         }
         _exit(0);
     }
 
-    int answers = 0;
     for (uint16_t seq = 1; seq <= 20; ++seq) {
         // The order even claims the other process's identifier; the helper
         // sends under its own.
-        const THelperReply sent = Order(EchoOrder("127.0.0.1", 64, EchoRequest(foreign, seq)));
-        ASSERT_EQ(sent.Kind, THelperRecordKind::Sent);
-        ASSERT_EQ(sent.Code, 0u);
-        EXPECT_EQ(sent.Identifier, own);
-        for (TBytes record = helper->Read(100); !record.empty(); record = helper->Read(20)) {
-            const THelperReply reply = Parse(record);
-            ASSERT_EQ(reply.Kind, THelperRecordKind::Answer);
-            ASSERT_GE(reply.Datagram.size(), 28u);
-            const TBytes icmp(reply.Datagram.begin() + 20, reply.Datagram.end());
-            EXPECT_EQ(icmp[0], 0) << "an echo reply";
-            EXPECT_EQ(IdentifierOf(icmp), own) << "never the other process's echo";
-            ++answers;
-        }
-        helper->Send({2, 0, 0, 0});
-        // Between exchanges nothing is handed back, though echoes keep coming.
-        EXPECT_TRUE(helper->Read(30).empty());
+        const TReplyRecord answer = Order(EchoOrder(kLoopback, 64, EchoRequest(foreign, seq)));
+        ASSERT_EQ(answer.Reply.Kind, THelperRecordKind::Answer);
+        EXPECT_EQ(answer.Reply.Sequence, seq);
+        ASSERT_GE(answer.Datagram.size(), 28u);
+        const auto icmp = std::span<const uint8_t>(answer.Datagram).subspan(EchoWire::kMinIpHeader);
+        EXPECT_EQ(icmp[0], EchoWire::kEchoReply);
+        EXPECT_EQ(EchoWire::Load16(icmp, EchoWire::kIdentifierAt), own) << "never the other process's echo";
+        // Nothing more for it, though echoes with its sequence keep coming.
+        EXPECT_FALSE(helper->ReadReply(30).Came);
     }
     int status = 0;
     waitpid(talker, &status, 0);
-    EXPECT_EQ(answers, 20) << "each order got its one answer";
+}
+
+TEST_F(HelperAttack, RepliesThatDoNotGiveBackTheRequestsDataAreNeverHandedBack) {
+    // A forger who knows the helper's identifier (any local user can read its
+    // process id) and the sequence in flight, and answers from the target's
+    // address, but never saw the request: the helper's own tick and data are
+    // not in its replies, nor is the request's checksum in its errors.
+    const int forger = NobodyRun().ForgerRawSocket;
+    auto forge = [&](uint16_t ASequence, bool AKnowsTheData, int ACount) {
+        const TBytes request = EchoRequest(own, ASequence);
+        TBytes reply = request;
+        reply[0] = EchoWire::kEchoReply;
+        if (!AKnowsTheData) reply[EchoWire::kTickAt] ^= 0x55;
+        SetChecksum(reply);
+        // Time exceeded quoting the request with another checksum.
+        TBytes quoted = Ipv4Datagram(kOwnAddress, kSilent, request);
+        EchoWire::Store(quoted, EchoWire::kMinIpHeader + EchoWire::kChecksumAt,
+                        EchoWire::Load16(quoted, EchoWire::kMinIpHeader + EchoWire::kChecksumAt) + 1u, 2);
+        quoted.resize(EchoWire::kMinIpHeader + 8);
+        TBytes exceeded(EchoWire::kIcmpHeader + quoted.size(), 0);
+        exceeded[0] = EchoWire::kTimeExceeded;
+        std::copy(quoted.begin(), quoted.end(), exceeded.begin() + EchoWire::kIcmpHeader);
+        SetChecksum(exceeded);
+        for (int i = 0; i < ACount; ++i) {
+            SendTo(forger, kOwnAddress, Ipv4Datagram(kSilent, kOwnAddress, reply));
+            if (!AKnowsTheData) SendTo(forger, kOwnAddress, Ipv4Datagram(kSilent, kOwnAddress, exceeded));
+            usleep(2000);
+        }
+    };
+
+    ASSERT_TRUE(helper->Send(EchoOrder(kSilent, 64, EchoRequest(own, 42), 1000)));
+    const auto sent = TClock::now();
+    forge(42, false, 100);
+    const TReplyRecord reply = helper->ReadReply(2000);
+    ASSERT_TRUE(reply.Came);
+    EXPECT_EQ(reply.Reply.Kind, THelperRecordKind::TimedOut) << "a guess is not an answer";
+    EXPECT_EQ(reply.Reply.Sequence, 42);
+    EXPECT_GE(reply.At - sent, 990ms);
+    EXPECT_FALSE(helper->ReadReply(100).Came);
+
+    // The same path with the request's data: the forger's datagrams do reach
+    // the helper, so the time-out above was its judgement.
+    ASSERT_TRUE(helper->Send(EchoOrder(kSilent, 64, EchoRequest(own, 43), 1000)));
+    std::this_thread::sleep_for(50ms);  // the helper has the order in its table
+    forge(43, true, 1);
+    const TReplyRecord answer = helper->ReadReply(2000);
+    EXPECT_EQ(answer.Reply.Kind, THelperRecordKind::Answer);
+    EXPECT_EQ(answer.Reply.Sequence, 43);
 }

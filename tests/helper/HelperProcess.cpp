@@ -1,5 +1,6 @@
 #include "HelperProcess.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -10,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "EchoWire.h"
 #include "HelperChannel.h"
 #include "HelperRecord.h"
 #include "IcmpPacket.h"
@@ -37,6 +39,51 @@ bool THelperProcess::Alive() const { return FPid > 0 && kill(FPid, 0) == 0; }
 
 bool THelperProcess::Send(const TBytes& ARecord) {
     return send(FChannel, ARecord.data(), ARecord.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(ARecord.size());
+}
+
+int THelperProcess::TrySend(const TBytes& ARecord) {
+    return send(FChannel, ARecord.data(), ARecord.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 ? errno : 0;
+}
+
+TReplyRecord THelperProcess::ReadReply(int AMilliseconds) {
+    TReplyRecord record;
+    const TBytes bytes = Read(AMilliseconds);
+    record.At = TClock::now();
+    if (bytes.empty()) return record;
+    record.Came = true;
+    record.Reply = ParseHelperReply(bytes);
+    record.Datagram.assign(record.Reply.Datagram.begin(), record.Reply.Datagram.end());
+    record.Reply.Datagram = {};
+    return record;
+}
+
+std::vector<TReplyRecord> THelperProcess::Exchange(const std::vector<TBytes>& AOrders, size_t AReplies,
+                                                   std::chrono::milliseconds ALimit,
+                                                   std::vector<TClock::time_point>* ASentAt) {
+    std::vector<TReplyRecord> replies;
+    size_t next = 0;
+    const auto end = TClock::now() + ALimit;
+    while (replies.size() < AReplies && TClock::now() < end) {
+        const short events = static_cast<short>(POLLIN | (next < AOrders.size() ? POLLOUT : 0));
+        pollfd entry{FChannel, events, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - TClock::now()).count();
+        if (poll(&entry, 1, static_cast<int>(std::max<long long>(left, 0))) <= 0) continue;
+        if (entry.revents & POLLIN) {
+            TReplyRecord record = ReadReply(0);
+            if (record.Came) replies.push_back(std::move(record));
+        }
+        if (next < AOrders.size() && (entry.revents & POLLOUT)) {
+            const int code = TrySend(AOrders[next]);
+            if (code == 0) {
+                if (ASentAt) ASentAt->push_back(TClock::now());
+                ++next;
+            } else if (code != EAGAIN && code != EINTR) {
+                break;
+            }
+        }
+        if (entry.revents & (POLLHUP | POLLERR)) break;
+    }
+    return replies;
 }
 
 TBytes THelperProcess::Read(int AMilliseconds) {
@@ -77,24 +124,40 @@ uint64_t LoopbackPacketsSent() {
     return 0;
 }
 
+void SetChecksum(TBytes& AMessage) {
+    EchoWire::Store(AMessage, EchoWire::kChecksumAt, 0, 2);
+    EchoWire::Store(AMessage, EchoWire::kChecksumAt, InternetChecksum(AMessage), 2);
+}
+
 TBytes EchoRequest(uint16_t AIdentifier, uint16_t ASequence, size_t ALength) {
     TBytes message(std::max<size_t>(ALength, 52), 0);
-    BuildEchoRequest(message, AIdentifier, ASequence, 0, "");
+    // A tick of its own per sequence: what only the sender knows.
+    BuildEchoRequest(message, AIdentifier, ASequence, 0x5EED0000u + ASequence, "");
     message.resize(ALength);
-    message[2] = message[3] = 0;
-    const uint16_t checksum = InternetChecksum(message);
-    message[2] = static_cast<uint8_t>(checksum);
-    message[3] = static_cast<uint8_t>(checksum >> 8);
+    SetChecksum(message);
     return message;
 }
 
-TBytes EchoOrder(const std::string& ADestination, uint32_t ATtl, const TBytes& AMessage) {
-    TBytes record(12);
-    record[0] = static_cast<uint8_t>(THelperRecordKind::Echo);
-    in_addr address{};
-    inet_pton(AF_INET, ADestination.c_str(), &address);
-    std::memcpy(&record[4], &address, 4);
-    for (int i = 0; i < 4; ++i) record[8 + static_cast<size_t>(i)] = static_cast<uint8_t>(ATtl >> (8 * i));
-    record.insert(record.end(), AMessage.begin(), AMessage.end());
+TBytes EchoOrder(const std::string& ADestination, uint32_t ATtl, const TBytes& AMessage, uint32_t ALimitMs) {
+    TBytes record(kHelperMaxOrder);
+    uint8_t address[4];
+    inet_pton(AF_INET, ADestination.c_str(), address);
+    record.resize(BuildEchoOrder(record, address, ATtl, ALimitMs, AMessage));
+    // A message too long for the builder still goes out whole.
+    if (AMessage.size() > kHelperMaxMessage) {
+        record.resize(kHelperOrderHeader);
+        record.insert(record.end(), AMessage.begin(), AMessage.end());
+    }
     return record;
+}
+
+TBytes Ipv4Datagram(const std::string& ASource, const std::string& ADestination, const TBytes& AIcmp) {
+    TBytes datagram(EchoWire::kMinIpHeader, 0);
+    datagram[0] = 0x45;
+    datagram[EchoWire::kIpTtlAt] = 64;
+    datagram[EchoWire::kIpProtocolAt] = EchoWire::kProtocolIcmp;
+    inet_pton(AF_INET, ASource.c_str(), &datagram[EchoWire::kIpSourceAt]);
+    inet_pton(AF_INET, ADestination.c_str(), &datagram[EchoWire::kIpDestinationAt]);
+    datagram.insert(datagram.end(), AIcmp.begin(), AIcmp.end());
+    return datagram;
 }

@@ -1,7 +1,8 @@
 // Runs the helper tests as nobody. Started as root inside the installed tree
-// (with-installed-tree.sh), it first keeps what only root can make: a raw
-// socket for the "other process" whose echoes the helper must not hand back,
-// and a copy of the probe style plugin that nobody may read. Then it drops to
+// (with-installed-tree.sh), it first keeps what only root can make: raw
+// sockets for the "other process" whose echoes the helper must not hand back
+// and for a forger that writes whole IPv4 datagrams, and a copy of the probe
+// style plugin that nobody may read. Then it drops to
 // nobody for good, and every test runs with an ordinary user's rights.
 #include <gtest/gtest.h>
 
@@ -30,6 +31,13 @@ void PrepareAsRoot() {
         return;
     }
     gRun.OtherRawSocket = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    gRun.ForgerRawSocket = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    const int whole = 1;
+    if (gRun.OtherRawSocket < 0 || gRun.ForgerRawSocket < 0 ||
+        setsockopt(gRun.ForgerRawSocket, IPPROTO_IP, IP_HDRINCL, &whole, sizeof whole) != 0) {
+        gRun.Failure = "cannot open the raw sockets of the other process and the forger";
+        return;
+    }
     namespace fs = std::filesystem;
     const fs::path styles = fs::path(prefix) / "test-plugins" / "styles";
     fs::create_directories(styles);

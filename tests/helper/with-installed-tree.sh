@@ -6,7 +6,10 @@
 #
 #   with-installed-tree.sh BUILD_DIR PROGRAM [ARGS...]
 #       in a private network namespace of its own with loopback up and
-#       ping_group_range "1 0", as root (the program drops to nobody itself)
+#       ping_group_range "1 0", as root (the program drops to nobody itself).
+#       10.9.9.9 is silent: the namespace reaches it from 10.9.9.1 over a veth
+#       link whose other end has no address, with a fixed neighbour entry so
+#       that no address resolution fails and nothing answers or reports.
 #   with-installed-tree.sh --router MODE BUILD_DIR PROGRAM [ARGS...]
 #       through with-router.sh MODE (which switches to nobody)
 #
@@ -42,7 +45,10 @@ status=0
 if [ -n "$router_mode" ]; then
   "$(dirname "$0")/../routed/with-router.sh" "$router_mode" "$installed" "$@" || status=$?
 else
-  unshare --net -- sh -c 'ip link set lo up && sysctl -qw net.ipv4.ping_group_range="1 0" && exec "$@"' \
+  unshare --net -- sh -c 'ip link set lo up && sysctl -qw net.ipv4.ping_group_range="1 0" &&
+    ip link add q0 type veth peer name q1 && ip addr add 10.9.9.1/24 dev q0 &&
+    ip link set q0 up && ip link set q1 up &&
+    ip neigh replace 10.9.9.9 lladdr 02:00:00:00:09:09 dev q0 nud permanent && exec "$@"' \
     sh "$installed" "$@" || status=$?
 fi
 exit $status

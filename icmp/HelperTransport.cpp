@@ -1,0 +1,155 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
+#include "HelperTransport.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+
+#include "IdClock.h"
+#include "IdException.h"
+#include "IdStack.h"
+
+namespace {
+
+// The helper takes an order within 1/2000 s once a token is due; one that
+// takes none for this long is stuck.
+constexpr uint32_t kStuckAfterMs = 5000;
+constexpr uint32_t kUsualTtl = 64;
+
+// The exception a failed socket call of our own would raise.
+[[noreturn]] void RaiseSocketError(int ACode) {
+    throw EIdSocketError(ACode, TIdStack::SocketErrorMessage(ACode, std::strerror(ACode)));
+}
+
+}  // namespace
+
+void THelperTransport::SetTtl(int ATtl) {
+    if (ATtl == -1) {
+        FTtl = kUsualTtl;
+        return;
+    }
+    if (ATtl < 1 || ATtl > 255) RaiseSocketError(EINVAL);
+    FTtl = static_cast<uint32_t>(ATtl);
+}
+
+uint16_t THelperTransport::Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARequest, int ALimitMs) {
+    if (ARequest.size() > kHelperMaxMessage) throw EIdPackageSizeTooBig();
+    if (ARequest.size() < kHelperMinMessage) RaiseSocketError(EINVAL);
+    if (!FChannel.Start()) throw EIdInvalidSocket();
+    if (FChannel.ProcessId() != FHelper) {
+        // A new helper owes nothing for the orders of the one before.
+        FHelper = FChannel.ProcessId();
+        FOutstanding = 0;
+    }
+    std::array<uint8_t, kHelperMaxOrder> order;
+    const size_t length = BuildEchoOrder(order, ATarget.data(), FTtl, static_cast<uint32_t>(std::max(ALimitMs, 0)),
+                                         ARequest);
+    const auto record = std::span<const uint8_t>(order.data(), length);
+    const uint32_t start = TickMs();
+    for (;;) {
+        const int code = FChannel.TrySend(record);
+        if (code == 0) break;
+        if (code == EINTR) continue;
+        if (code != EAGAIN) LoseChannel(code == EPIPE ? ECONNRESET : code);
+        const uint32_t waited = ElapsedMs(start, TickMs());
+        if (waited >= kStuckAfterMs) {
+            FChannel.Kill();
+            LoseChannel(ETIMEDOUT);
+        }
+        // Replies are read while the order waits: the helper may itself be
+        // waiting to hand them over before it takes more orders.
+        const short events = FChannel.Wait(static_cast<int>(kStuckAfterMs - waited), POLLIN | POLLOUT);
+        if (events & POLLIN) ReadWaitingReplies();
+    }
+    ++FOutstanding;
+    return FChannel.Identifier();
+}
+
+bool THelperTransport::Wait(int AMilliseconds) {
+    if (!FQueue.empty()) return true;
+    if (FChannel.State() != THelperState::Running) return false;
+    return FChannel.Wait(AMilliseconds, POLLIN) != 0;
+}
+
+bool THelperTransport::Receive(TEchoEvent& AEvent) {
+    TQueued next;
+    if (!FQueue.empty()) {
+        next = std::move(FQueue.front());
+        FQueue.pop_front();
+    } else {
+        if (FChannel.State() != THelperState::Running) return false;
+        THelperReply reply;
+        int error = 0;
+        switch (FChannel.TryReceive(reply, error)) {
+        case THelperChannel::TReceived::Empty:
+            return false;
+        case THelperChannel::TReceived::Lost:
+            LoseChannel(error);
+        case THelperChannel::TReceived::Reply:
+            next = Take(reply);
+            break;
+        }
+    }
+    FDatagram = std::move(next.Datagram);
+    AEvent = TEchoEvent{};
+    AEvent.Kind = next.Kind;
+    AEvent.Sequence = next.Sequence;
+    AEvent.Error = next.Error;
+    if (next.Kind == TEchoEvent::TKind::Datagram) {
+        AEvent.Datagram = FDatagram;
+        AEvent.HasSequence = true;
+    }
+    return true;
+}
+
+THelperTransport::TQueued THelperTransport::Take(const THelperReply& AReply) {
+    if (AReply.Kind == THelperRecordKind::Ready || FOutstanding == 0) LoseChannel(EPROTO);
+    --FOutstanding;
+    TQueued queued;
+    queued.Sequence = AReply.Sequence;
+    switch (AReply.Kind) {
+    case THelperRecordKind::Answer:
+        queued.Kind = TEchoEvent::TKind::Datagram;
+        queued.Datagram.assign(AReply.Datagram.begin(), AReply.Datagram.end());
+        break;
+    case THelperRecordKind::TimedOut:
+        queued.Kind = TEchoEvent::TKind::TimedOut;
+        break;
+    case THelperRecordKind::Failed:
+        queued.Kind = TEchoEvent::TKind::SendFailed;
+        queued.Error = static_cast<int>(AReply.Code);
+        break;
+    default:  // Refused: an order this side should not have built
+        queued.Kind = TEchoEvent::TKind::SendFailed;
+        queued.Error = EINVAL;
+        break;
+    }
+    return queued;
+}
+
+void THelperTransport::ReadWaitingReplies() {
+    for (;;) {
+        THelperReply reply;
+        int error = 0;
+        switch (FChannel.TryReceive(reply, error)) {
+        case THelperChannel::TReceived::Empty:
+            return;
+        case THelperChannel::TReceived::Lost:
+            LoseChannel(error);
+        case THelperChannel::TReceived::Reply:
+            FQueue.push_back(Take(reply));
+            break;
+        }
+    }
+}
+
+void THelperTransport::LoseChannel(int AError) {
+    // The channel is closed already or closed here; the next Send starts a
+    // new helper. What was queued stays to be handed up.
+    FChannel.Stop();
+    FOutstanding = 0;
+    RaiseSocketError(AError);
+}

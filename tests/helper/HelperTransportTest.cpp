@@ -1,0 +1,145 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
+//
+// The window's side of the installed echo helper, as nobody: a channel object
+// that starts the helper, and the transport that turns requests into orders
+// and replies into events.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <map>
+#include <sys/wait.h>
+#include <thread>
+
+#include "EchoWire.h"
+#include "HelperChannel.h"
+#include "HelperProcess.h"
+#include "HelperTransport.h"
+#include "IdException.h"
+#include "NobodyRun.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TIpv4Address Address(const char* AText) {
+    TIpv4Address address{};
+    inet_pton(AF_INET, AText, address.data());
+    return address;
+}
+
+// Events until ACount came or ALimit passed.
+std::vector<TEchoEvent> Events(THelperTransport& ATransport, size_t ACount, std::chrono::milliseconds ALimit,
+                               std::vector<TBytes>& ADatagrams) {
+    std::vector<TEchoEvent> events;
+    const auto end = TClock::now() + ALimit;
+    while (events.size() < ACount && TClock::now() < end) {
+        if (!ATransport.Wait(50)) continue;
+        TEchoEvent event;
+        while (events.size() < ACount && ATransport.Receive(event)) {
+            ADatagrams.emplace_back(event.Datagram.begin(), event.Datagram.end());
+            events.push_back(event);
+        }
+    }
+    return events;
+}
+
+}  // namespace
+
+TEST(HelperTransport, InstalledHelperLooksUsableWithoutBeingStarted) {
+    REQUIRE_NOBODY_RUN();
+    EXPECT_EQ(THelperChannel::Installed(), THelperState::NotStarted);
+}
+
+TEST(HelperTransport, TurnsEachReplyIntoOneEvent) {
+    REQUIRE_NOBODY_RUN();
+    THelperChannel channel;
+    THelperTransport transport(channel);
+    EXPECT_EQ(transport.Kind(), TIcmpAccess::Helper);
+    transport.SetTtl(32);
+    EXPECT_THROW(transport.SetTtl(0), EIdSocketError);
+    EXPECT_THROW(transport.Send(Address(kLoopback), EchoRequest(1, 1, kHelperMaxMessage + 1), 1000),
+                 EIdPackageSizeTooBig);
+
+    const TBytes answered = EchoRequest(0x1111, 10);
+    const uint16_t identifier = transport.Send(Address(kLoopback), answered, 1000);
+    ASSERT_EQ(channel.State(), THelperState::Running);
+    EXPECT_EQ(identifier, channel.Identifier());
+    EXPECT_GE(transport.Handle(), 0);
+    EXPECT_EQ(transport.Send(Address(kSilent), EchoRequest(0x1111, 11), 300), identifier);
+    EXPECT_EQ(transport.Send(Address(kLoopback), EchoRequest(0x1111, 12), 60001), identifier);
+    EXPECT_EQ(transport.Send(Address("127.255.255.255"), EchoRequest(0x1111, 13), 1000), identifier);
+
+    std::vector<TBytes> datagrams;
+    const auto events = Events(transport, 4, 3s, datagrams);
+    ASSERT_EQ(events.size(), 4u);
+    std::map<uint16_t, size_t> bySequence;
+    for (size_t i = 0; i < events.size(); ++i) bySequence[events[i].Sequence] = i;
+    ASSERT_EQ(bySequence.size(), 4u);
+
+    const TEchoEvent& answer = events[bySequence.at(10)];
+    EXPECT_EQ(answer.Kind, TEchoEvent::TKind::Datagram);
+    EXPECT_TRUE(answer.HasSequence);
+    const TBytes& datagram = datagrams[bySequence.at(10)];
+    ASSERT_GE(datagram.size(), EchoWire::kMinIpHeader + answered.size());
+    const auto icmp = std::span<const uint8_t>(datagram).subspan(EchoWire::kMinIpHeader);
+    EXPECT_EQ(icmp[0], EchoWire::kEchoReply);
+    EXPECT_EQ(EchoWire::Load16(icmp, EchoWire::kIdentifierAt), identifier) << "under the helper's identifier";
+    EXPECT_TRUE(std::equal(answered.begin() + 8, answered.end(), icmp.begin() + 8)) << "the request's data";
+
+    EXPECT_EQ(events[bySequence.at(11)].Kind, TEchoEvent::TKind::TimedOut);
+    EXPECT_EQ(events[bySequence.at(12)].Kind, TEchoEvent::TKind::SendFailed);
+    EXPECT_EQ(events[bySequence.at(12)].Error, EINVAL) << "a refused order";
+    EXPECT_EQ(events[bySequence.at(13)].Kind, TEchoEvent::TKind::SendFailed);
+    EXPECT_EQ(events[bySequence.at(13)].Error, EACCES) << "the send's own error";
+    TEchoEvent none;
+    EXPECT_FALSE(transport.Receive(none));
+}
+
+TEST(HelperTransport, ALostHelperRaisesAndTheNextSendStartsAnother) {
+    REQUIRE_NOBODY_RUN();
+    THelperChannel channel;
+    THelperTransport transport(channel);
+    transport.Send(Address(kSilent), EchoRequest(1, 1), 5000);
+    const pid_t first = channel.ProcessId();
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(kill(first, SIGKILL), 0);
+    ASSERT_TRUE(transport.Wait(2000));
+    TEchoEvent event;
+    try {
+        transport.Receive(event);
+        ADD_FAILURE() << "a lost helper raises";
+    } catch (const EIdSocketError& e) {
+        EXPECT_EQ(e.LastError(), ECONNRESET);
+    }
+    EXPECT_EQ(kill(first, 0), -1) << "collected";
+
+    transport.Send(Address(kLoopback), EchoRequest(1, 2), 1000);
+    EXPECT_NE(channel.ProcessId(), first);
+    std::vector<TBytes> datagrams;
+    const auto events = Events(transport, 1, 2s, datagrams);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Kind, TEchoEvent::TKind::Datagram);
+    EXPECT_EQ(events[0].Sequence, 2);
+}
+
+TEST(HelperTransport, ManyOrdersGoOutWithoutBlockingAndEveryReplyComesBack) {
+    REQUIRE_NOBODY_RUN();
+    // More orders than the channel holds while the helper keeps to its rate:
+    // the transport reads replies while it waits to send.
+    THelperChannel channel;
+    THelperTransport transport(channel);
+    constexpr uint16_t kOrders = 1500;
+    for (uint16_t seq = 1; seq <= kOrders; ++seq) transport.Send(Address(kLoopback), EchoRequest(1, seq), 3000);
+    std::vector<TBytes> datagrams;
+    const auto events = Events(transport, kOrders, 5s, datagrams);
+    ASSERT_EQ(events.size(), kOrders);
+    std::map<uint16_t, int> seen;
+    for (const TEchoEvent& e : events) {
+        EXPECT_EQ(e.Kind, TEchoEvent::TKind::Datagram);
+        ++seen[e.Sequence];
+    }
+    EXPECT_EQ(seen.size(), kOrders);
+}
