@@ -1,11 +1,14 @@
 // Any bytes as one received datagram, any byte count up to the client's
 // 1024-byte receive area. The first four input bytes choose the identifier
 // and sequence being waited for (least significant byte first), the next four
-// the address the request went to; the rest is the datagram, copied into a
+// the address the request went to, the next four its tick; the rest is the
+// datagram, copied into a
 // buffer of exactly its size so that a read past its end is an
 // AddressSanitizer report.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -27,30 +30,36 @@ size_t WholeHeader(const std::vector<uint8_t>& ABytes, size_t AFrom, size_t AFol
     return header;
 }
 
-// The ICMP error at AIcmp quotes an echo request to ATarget with this
-// identifier and sequence, and was sent by another host than the request's.
+// The ICMP error at AIcmp quotes our echo request to ATarget (identifier,
+// sequence, checksum, and as much of its data as it quotes), and was sent by
+// another host than the request's.
 bool QuotesRequest(const std::vector<uint8_t>& ABytes, size_t AIcmp, uint16_t AId, uint16_t ASeq,
-                   const TIpv4Address& ATarget) {
+                   const TIpv4Address& ATarget, const std::array<uint8_t, 52>& ARequest) {
     const size_t quote = AIcmp + 8;
     const size_t header = WholeHeader(ABytes, quote, 8);
     if (header == 0 || ABytes[quote + 9] != 1) return false;
     if (std::memcmp(&ABytes[quote + 16], ATarget.data(), 4) != 0) return false;
     if (std::memcmp(&ABytes[quote + 12], &ABytes[12], 4) == 0) return false;
     const uint8_t* request = &ABytes[quote + header];
-    return request[0] == 8 && LsbFirst(request + 4) == AId && LsbFirst(request + 6) == ASeq;
+    const size_t data = std::min<size_t>(ABytes.size() - (quote + header) - 8, 44);
+    return request[0] == 8 && LsbFirst(request + 4) == AId && LsbFirst(request + 6) == ASeq &&
+           LsbFirst(request + 2) == LsbFirst(&ARequest[2]) && std::memcmp(request + 8, &ARequest[8], data) == 0;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
-    if (ASize < 8) return 0;
+    if (ASize < 12) return 0;
     const uint16_t id = LsbFirst(AData);
     const uint16_t seq = LsbFirst(AData + 2);
     const TIpv4Address target{AData[4], AData[5], AData[6], AData[7]};
-    const size_t count = ASize - 8 < kReceiveArea ? ASize - 8 : kReceiveArea;
-    const std::vector<uint8_t> datagram(AData + 8, AData + 8 + count);
+    const uint32_t tick = LsbFirst(AData + 8) | (static_cast<uint32_t>(LsbFirst(AData + 10)) << 16);
+    const size_t count = ASize - 12 < kReceiveArea ? ASize - 12 : kReceiveArea;
+    const std::vector<uint8_t> datagram(AData + 12, AData + 12 + count);
+    std::array<uint8_t, 52> request{};
+    BuildEchoRequest(request, id, seq, tick, "");
 
-    const TDecodedReply reply = DecodeDatagram(datagram, id, seq, target);
+    const TDecodedReply reply = DecodeDatagram(datagram, DescribeSent(request, target));
 
     // What the decoder must say, from the rules in IcmpPacket.h.
     const size_t header = WholeHeader(datagram, 0, 8);
@@ -63,11 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     TReplyKind kind = TReplyKind::ReplyError;
     if (type == 0) {
         if (LsbFirst(&datagram[header + 4]) == id && LsbFirst(&datagram[header + 6]) == seq &&
-            std::memcmp(&datagram[12], target.data(), 4) == 0) {
+            std::memcmp(&datagram[12], target.data(), 4) == 0 && datagram.size() >= header + 52 &&
+            std::memcmp(&datagram[header + 8], &request[8], 44) == 0) {
             verdict = TDecodeVerdict::Answer;
             kind = TReplyKind::ReplyEcho;
         }
-    } else if (type != 5 && type != 8 && QuotesRequest(datagram, header, id, seq, target)) {
+    } else if ((type == 3 || type == 4 || type == 11 || type == 12) &&
+               QuotesRequest(datagram, header, id, seq, target, request)) {
         verdict = type == 3 || type == 11 ? TDecodeVerdict::Answer : TDecodeVerdict::UnexpectedType;
         kind = type == 3 ? TReplyKind::ReplyUnreachable : type == 11 ? TReplyKind::ReplyTtlExceeded : kind;
     }
