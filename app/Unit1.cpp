@@ -23,6 +23,7 @@
 #include "PendingOutput.h"
 #include "ReplyLine.h"
 #include "RepaintThrottle.h"
+#include "RootOwnedPath.h"
 #include "ShownText.h"
 #include "WindowColours.h"
 #include "WindowProcScrollBar.h"
@@ -362,8 +363,10 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
 
 void TForm1::CheckIcmpRights() {
     const TIcmpAccess access = TEchoSocket::ProbeIcmpAccess();
+    if (access != TIcmpAccess::None) return;
+    const std::string helper = THelperChannel::InstalledPath();
     const std::string warning =
-        IcmpRightsWarning(access, THelperChannel::Shared().State(), THelperChannel::InstalledPath());
+        IcmpRightsWarning(access, THelperChannel::Shared().State(), helper, WhyNotRootOwned(helper));
     if (!warning.empty()) ShowWarning(warning);
 }
 
