@@ -13,20 +13,36 @@ std::string WhatTheHelperLacks(THelperState AHelper, const std::string& AHelperP
     }
 }
 
+const char* const kPingSockets =
+    "    sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"\n"
+    "  (add the setting to /etc/sysctl.d/ to keep it).";
+
 }  // namespace
 
-std::string IcmpRightsWarning(TIcmpAccess AAccess, THelperState AHelper, const std::string& AHelperPath) {
+std::string IcmpRightsWarning(TIcmpAccess AAccess, THelperState AHelper, const std::string& AHelperPath,
+                              const std::string& AHelperDistrust) {
     if (AAccess != TIcmpAccess::None) return {};
-    return "Quorvane cannot send ICMP echo requests: this user may open neither a raw ICMP socket "
-           "nor an ICMP datagram (ping) socket, and " +
-           WhatTheHelperLacks(AHelper, AHelperPath) +
-           ", so every ping will time out.\n\n"
+    const std::string cannot = "Quorvane cannot send ICMP echo requests: this user may open neither a raw ICMP socket "
+                               "nor an ICMP datagram (ping) socket, and " +
+                               WhatTheHelperLacks(AHelper, AHelperPath) + ", so every ping will time out.\n\n";
+    if (!AHelperDistrust.empty()) {
+        // A capability on a file that someone other than root can change or
+        // replace is that someone's capability: name no command for it.
+        return cannot + "This copy's echo helper cannot be trusted with a capability: " + AHelperDistrust +
+               ". Only a helper that root alone can change may hold one.\n\n"
+               "Grant one of them:\n"
+               "\u2022 install Quorvane properly, from its Debian package or with \"sudo cmake --install\" into a "
+               "prefix that only root may write (such as /usr/local), which gives the installed helper the "
+               "capability, and start the installed program\n"
+               "\u2022 or let your groups open ping sockets:\n" +
+               kPingSockets;
+    }
+    return cannot +
            "Grant one of them:\n"
            "\u2022 give the echo helper (installed with Quorvane) the raw-socket capability:\n"
            "    sudo setcap cap_net_raw+p " +
            AHelperPath +
            "\n"
-           "\u2022 or let your groups open ping sockets:\n"
-           "    sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"\n"
-           "  (add the setting to /etc/sysctl.d/ to keep it).";
+           "\u2022 or let your groups open ping sockets:\n" +
+           kPingSockets;
 }

@@ -6,6 +6,10 @@
 
 // The start-up warning for a process that gets no ICMP socket at all, or ""
 // when it gets one. Says what is missing (the echo helper, or its capability)
-// and the two ways to grant it: the helper's capability, with the setcap line
-// for AHelperPath, or ping sockets for the user's groups.
-std::string IcmpRightsWarning(TIcmpAccess AAccess, THelperState AHelper, const std::string& AHelperPath);
+// and the two ways to grant it: the helper's capability, or ping sockets for
+// the user's groups. The setcap line for AHelperPath is given only when
+// AHelperDistrust is empty, that is when root alone can change the helper
+// (WhyNotRootOwned); otherwise the warning says why this copy's helper cannot
+// be trusted with a capability and how to install the program properly.
+std::string IcmpRightsWarning(TIcmpAccess AAccess, THelperState AHelper, const std::string& AHelperPath,
+                              const std::string& AHelperDistrust);

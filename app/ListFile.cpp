@@ -30,14 +30,29 @@ std::string SerializeList(const std::vector<std::string>& AEntries) {
 
 TListLoad LoadListFile(const std::string& APath) {
     TListLoad load;
-    TFileRead read = ReadWholeFile(APath, kListFileMaxBytes);
+    // Every line end closes an entry, so a list within the limit has no more
+    // line ends than that; counting them while reading stops a file of
+    // millions of short lines after the first few hundred kilobytes.
+    TFileRead read = ReadWholeFile(APath, kListFileMaxBytes, kListFileMaxEntries);
     if (read.Outcome == TReadOutcome::Missing) return load;
     if (read.Outcome == TReadOutcome::TooLarge) {
         load.Warning = "Could not read the host list \"" + APath + "\": the file is too large (more than " +
                        std::to_string(kListFileMaxBytes >> 20) + " MB)";
         return load;
     }
+    const std::string tooMany = "Could not read the host list \"" + APath +
+                                "\": the file has too many entries (more than " +
+                                std::to_string(kListFileMaxEntries) + ")";
+    if (read.Outcome == TReadOutcome::TooManyLines) {
+        load.Warning = tooMany;
+        return load;
+    }
     load.Entries = ParseListFile(read.Bytes);
+    if (load.Entries.size() > kListFileMaxEntries) {  // as many line ends as allowed, and a last line without one
+        load.Entries = {};
+        load.Warning = tooMany;
+        return load;
+    }
     if (read.Outcome == TReadOutcome::Failed)
         load.Warning = "Could not read the host list \"" + APath + "\": " + read.Reason;
     return load;

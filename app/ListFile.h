@@ -10,6 +10,11 @@ inline constexpr const char* kListFileName = "PClist.txt";
 // a file that is not a host list cannot take the memory of the window.
 inline constexpr std::uint64_t kListFileMaxBytes = std::uint64_t{256} << 20;
 
+// The window's memory grows with the number of entries, not with bytes: a
+// file of empty lines would take hundreds of bytes of memory per byte read.
+// Two /16 networks' worth of hosts; a file with more entries is refused.
+inline constexpr std::uint64_t kListFileMaxEntries = 131072;
+
 // Lines of a list file: a line ends at LF, a CR right before it is dropped,
 // any other byte (a lone CR, NUL, 26) stays. A last line without line end is
 // still a line; lines of any length are read whole.
@@ -25,11 +30,13 @@ struct TListLoad {
 
 // Reads the list file as far as the size it had when it was opened. No file
 // (or a folder of that name) gives no entries and no warning; a file larger
-// than kListFileMaxBytes gives no entries and a warning.
+// than kListFileMaxBytes, or with more than kListFileMaxEntries entries, gives
+// no entries and a warning. A symbolic link that another user planted in a
+// shared folder such as /tmp is not followed: no entries and a warning.
 TListLoad LoadListFile(const std::string& APath = kListFileName);
 
 // Writes the list file so that a failure leaves the old one whole. A list file
-// the user may not write, or a symbolic link the kernel would not follow, is
-// left alone. Returns "" on success, else a message naming the file and the
+// the user may not write, or a symbolic link that another user planted in a
+// shared folder, is left alone. Returns "" on success, else a message naming the file and the
 // system's reason.
 std::string SaveListFile(const std::vector<std::string>& AEntries, const std::string& APath = kListFileName);

@@ -25,6 +25,7 @@
 #include "PendingOutput.h"
 #include "ReplyLine.h"
 #include "RepaintThrottle.h"
+#include "RootOwnedPath.h"
 #include "ShownText.h"
 #include "WindowColours.h"
 #include "WindowProcScrollBar.h"
@@ -336,20 +337,22 @@ std::vector<std::string> TForm1::HostEntries() const {
     return entries;
 }
 
-void TForm1::AppendHostEntries(const std::vector<std::string>& AEntries) {
+void TForm1::AppendHostEntries(std::vector<std::string> AEntries) {
     // One batch: the view is told of all the rows at once and lays them out
     // once, not once per entry.
     QStringList shown;
     shown.reserve(static_cast<qsizetype>(AEntries.size()));
     std::vector<std::pair<int, QByteArray>> exactBytes;
     const int first = ListBoxAlias_IP->count();
-    for (const auto& entry : AEntries) {
+    for (auto& entry : AEntries) {
         const QByteArray bytes(entry.data(), static_cast<qsizetype>(entry.size()));
+        std::string().swap(entry);  // the list's largest load holds each entry only once at a time
         const int row = first + static_cast<int>(shown.size());
         shown << ShownText(bytes);
         // A row cut short, or not UTF-8, does not give its bytes back: the item keeps them.
         if (bytes.size() > kShownTextLimit || shown.back().toUtf8() != bytes) exactBytes.emplace_back(row, bytes);
     }
+    std::vector<std::string>().swap(AEntries);
     ListBoxAlias_IP->addItems(shown);
     for (const auto& [row, bytes] : exactBytes) ListBoxAlias_IP->item(row)->setData(kEntryBytesRole, bytes);
 }
@@ -373,14 +376,16 @@ void TForm1::btnDeleteClick(QObject* /*Sender*/) {
 
 void TForm1::FormCreate(QObject* /*Sender*/) {
     TListLoad load = LoadListFile();
-    AppendHostEntries(load.Entries);
+    AppendHostEntries(std::move(load.Entries));
     if (!load.Warning.empty()) ShowWarning(load.Warning);
 }
 
 void TForm1::CheckIcmpRights() {
     TEchoAccess& access = IdIcmpClient1->Access;
     const TIcmpAccess kind = access.Probe();
-    const std::string warning = IcmpRightsWarning(kind, access.HelperState(), THelperChannel::InstalledPath());
+    if (kind != TIcmpAccess::None) return;
+    const std::string helper = THelperChannel::InstalledPath();
+    const std::string warning = IcmpRightsWarning(kind, access.HelperState(), helper, WhyNotRootOwned(helper));
     if (!warning.empty()) ShowWarning(warning);
 }
 

@@ -75,7 +75,9 @@ public:
     // The host entries as bytes, in list order.
     std::vector<std::string> HostEntries() const;
     std::string HostEntryAt(int AIndex) const;
-    void AppendHostEntries(const std::vector<std::string>& AEntries);
+    // Takes the entries by value: a caller that moves them in (the load) lets
+    // each go as soon as its row text is made.
+    void AppendHostEntries(std::vector<std::string> AEntries);
     // Appends one line (bytes shown as UTF-8) to the log.
     void AppendLogLine(const std::string& ALine);
     // Warns once when this process can open no ICMP socket at all.

@@ -1,9 +1,13 @@
-// Benchmark 3: a list file of 100,000 entries. Time from constructing the
-// window to its list being filled, and peak memory, against reading the same
-// file into memory with plain C++ in the same run. Every measurement runs in a
-// fresh process of its own (this program started again in a child role), so
-// that each peak memory figure is that of one start-up alone.
+// Benchmark 3: the largest list file the window accepts (kListFileMaxEntries
+// entries). Time from constructing the window to its list being filled, and
+// peak memory, against reading the same file into memory with plain C++ in the
+// same run; and the same start-up with a planted file of 16 MB of empty lines,
+// which the window refuses. Every measurement runs in a fresh process of its
+// own (this program started again in a child role), so that each peak memory
+// figure is that of one start-up alone.
+#include <QApplication>
 #include <QListWidget>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,9 +26,14 @@
 
 namespace {
 
-constexpr int kEntries = 100000;
+constexpr int kEntries = static_cast<int>(kListFileMaxEntries);
+constexpr size_t kPlantedBytes = 16u << 20;
 constexpr double kGoalTimeRatio = 10.0;
 constexpr double kGoalExtraMb = 60.0;
+// A refused file costs the start-up next to nothing: the same bounds as the
+// hostile-file test asserts.
+constexpr double kGoalPlantedMs = 2000.0;
+constexpr double kGoalPlantedMb = 16.0;
 
 long PeakResidentKb() {
     std::ifstream status("/proc/self/status");
@@ -65,6 +74,18 @@ int PlainRead(const std::string& AFolder) {
     return 0;
 }
 
+// The window warns of a refused file in a message box, which would wait for a
+// click: a refused load shows it where no one sees it.
+void SilenceMessageBoxes() {
+    const auto close = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->inherits("QMessageBox") && widget->isVisible()) widget->close();
+    };
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, close);
+    timer->start(0);
+}
+
 int WindowOpen(const std::string& AFolder, const std::string& AEmptyFolder, int argc, char** argv) {
     UseOffscreenPlatform();
     TQuorvaneApplication application(argc, argv);
@@ -78,6 +99,7 @@ int WindowOpen(const std::string& AFolder, const std::string& AEmptyFolder, int 
         SettleEvents();
     }
     if (chdir(AFolder.c_str()) != 0) return 2;
+    SilenceMessageBoxes();
     const auto start = TClock::now();
     TForm1 form;
     form.FormCreate(&form);
@@ -89,6 +111,7 @@ int WindowOpen(const std::string& AFolder, const std::string& AEmptyFolder, int 
                 form.ListBoxAlias_IP->count());
     return 0;
 }
+
 
 // ---- The parent: prepares the folders, starts the children, prints the table.
 
@@ -127,13 +150,18 @@ int main(int argc, char** argv) {
 
     const std::string listFolder = MakeFolder();
     const std::string emptyFolder = MakeFolder();
-    if (listFolder.empty() || emptyFolder.empty()) {
+    const std::string plantedFolder = MakeFolder();
+    if (listFolder.empty() || emptyFolder.empty() || plantedFolder.empty()) {
         std::printf("Large list: SKIPPED: cannot make folders under /tmp\n");
         return 0;
     }
     {
         std::ofstream out(listFolder + "/" + kListFileName, std::ios::binary);
         for (const std::string& entry : LoopbackHostEntries(kEntries)) out << entry << "\r\n";
+    }
+    {
+        std::ofstream out(plantedFolder + "/" + kListFileName, std::ios::binary);
+        out << std::string(kPlantedBytes, '\n');
     }
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -145,12 +173,17 @@ int main(int argc, char** argv) {
     TTable table({"run", "plain read ms", "plain read again ms", "window filled ms", "window shown ms", "filled/plain", "plain peak MB",
                   "empty window peak MB", "full window peak MB", "full - empty MB"});
     std::vector<double> plainMs, plainAgainMs, fillMs, shownMs, timeRatios, plainMb, emptyMb, fullMb, extraMb;
+    std::vector<double> plantedShownMs, plantedExtraMb;
     bool complete = true;
     for (int r = 1; r <= runs; ++r) {
         const TFigures plain = RunChild(self, "plain", listFolder, emptyFolder);
         const TFigures empty = RunChild(self, "window", emptyFolder, emptyFolder);
         const TFigures full = RunChild(self, "window", listFolder, emptyFolder);
-        complete = complete && plain.Items == kEntries && empty.Items == 0 && full.Items == kEntries;
+        const TFigures planted = RunChild(self, "window", plantedFolder, emptyFolder);
+        complete = complete && plain.Items == kEntries && empty.Items == 0 && full.Items == kEntries &&
+                   planted.Items == 0;
+        plantedShownMs.push_back(planted.ShownMs);
+        plantedExtraMb.push_back((planted.HwmKb - empty.HwmKb) / 1024.0);
         plainMs.push_back(plain.FillMs);
         plainAgainMs.push_back(plain.ShownMs);
         fillMs.push_back(full.FillMs);
@@ -177,8 +210,21 @@ int main(int argc, char** argv) {
                 timeRatio < kGoalTimeRatio && complete ? "MET" : "MISSED");
     std::printf("RESULT large-list memory above an empty list %.1f MB (goal <= %.0f MB): %s\n", extra, kGoalExtraMb,
                 extra <= kGoalExtraMb && complete ? "MET" : "MISSED");
+    std::printf("Planted %zu MB of empty lines (refused), shown ms per run:", kPlantedBytes >> 20);
+    for (const double ms : plantedShownMs) std::printf(" %.1f", ms);
+    std::printf("; above an empty window MB per run:");
+    for (const double mb : plantedExtraMb) std::printf(" %.1f", mb);
+    std::printf("\n");
+    const double plantedMs = Median(plantedShownMs);
+    const double plantedMb = Median(plantedExtraMb);
+    std::printf("RESULT large-list planted 16 MB of empty lines: shown in %.1f ms (goal < %.0f), %.1f MB above an "
+                "empty list (goal <= %.0f MB): %s\n",
+                plantedMs, kGoalPlantedMs, plantedMb, kGoalPlantedMb,
+                plantedMs < kGoalPlantedMs && plantedMb <= kGoalPlantedMb && complete ? "MET" : "MISSED");
     std::remove((listFolder + "/" + kListFileName).c_str());
+    std::remove((plantedFolder + "/" + kListFileName).c_str());
     rmdir(listFolder.c_str());
+    rmdir(plantedFolder.c_str());
     rmdir(emptyFolder.c_str());
     return 0;
 }

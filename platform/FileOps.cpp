@@ -1,7 +1,7 @@
 #include "FileOps.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -9,51 +9,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FinalLink.h"
+#include "UniqueFd.h"
+
 namespace {
 
 std::string SystemReason(int ACode) { return std::strerror(ACode); }
 
-// Closes a descriptor when it goes out of scope.
-class TFd {
-public:
-    explicit TFd(int AFd = -1) : FFd(AFd) {}
-    ~TFd() { Reset(-1); }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return FFd; }
-    int Release() {
-        int fd = FFd;
-        FFd = -1;
-        return fd;
-    }
-    // Keeps errno, which the caller may still have to read.
-    void Reset(int AFd) {
-        if (FFd >= 0) {
-            const int code = errno;
-            close(FFd);
-            errno = code;
-        }
-        FFd = AFd;
-    }
-
-private:
-    int FFd;
-};
-
-std::string FolderOf(const std::string& APath) {
-    const size_t slash = APath.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : APath.substr(0, slash);
-}
-
-std::string NameOf(const std::string& APath) {
-    const size_t slash = APath.rfind('/');
-    return slash == std::string::npos ? APath : APath.substr(slash + 1);
-}
-
-// The kernel's name for an open descriptor: readlink() gives the path it was
-// reached by, and linkat() through it names an unnamed file.
+// The kernel's name for an open descriptor, as long as /proc is there:
+// linkat() through it names an unnamed file.
 std::string DescriptorPath(int AFd) { return "/proc/self/fd/" + std::to_string(AFd); }
+
+// Why a path could not be followed, in the system's words, and for a link our
+// own rule refused, which link that is.
+std::string ReasonFor(int ACode, bool ARefusedLink) {
+    if (!ARefusedLink) return SystemReason(ACode);
+    return SystemReason(ACode) +
+           " (a symbolic link that belongs to another user, in a folder that all may write such as /tmp, is not "
+           "followed)";
+}
 
 bool WriteAll(int AFd, const char* AData, size_t ALength) {
     while (ALength > 0) {
@@ -74,60 +48,38 @@ struct TTarget {
     std::string Name;
     bool Existed = false;     // a file stood there before the save
     bool CreatedEmpty = false;  // the save created it empty to follow a dangling link
+    bool RefusedLink = false;   // our own link rule refused a link on the way
     struct stat File {};      // that file, when Existed or CreatedEmpty
 };
 
-// Fills in the folder and name of the file open as AFile from the path the
-// kernel followed to reach it, and checks that the name still leads there.
-int LocateOpenFile(int AFile, TTarget& ATarget) {
-    char path[PATH_MAX];
-    const ssize_t length = readlink(DescriptorPath(AFile).c_str(), path, sizeof path);
-    if (length < 0) return errno;
-    if (static_cast<size_t>(length) >= sizeof path) return ENAMETOOLONG;
-    const std::string resolved(path, static_cast<size_t>(length));
-    if (resolved.empty() || resolved[0] != '/') return ENOENT;  // not reachable by a path
-    ATarget.Folder.Reset(open(FolderOf(resolved).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (ATarget.Folder.Get() < 0) return errno;
-    ATarget.Name = NameOf(resolved);
-    struct stat there {};
-    if (fstatat(ATarget.Folder.Get(), ATarget.Name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    // Moved or replaced since it was opened (a deleted file's path ends in " (deleted)").
-    if (there.st_dev != ATarget.File.st_dev || there.st_ino != ATarget.File.st_ino) return ENOENT;
-    return 0;
-}
-
-// Finds what a save of APath replaces, following symbolic links exactly where
-// opening APath would follow them: the kernel resolves the name, so its link
-// rules apply, and a link it refuses fails here with its reason.
+// Finds what a save of APath replaces. The final symbolic links are followed
+// by our own rule first; then the kernel opens the path as a plain save would,
+// so that its own rules apply too, and must reach the very entry our walk
+// found. The folder is held open, so the save needs neither /proc nor a path
+// the system could not take whole.
 int FindTarget(const std::string& APath, TTarget& ATarget) {
+    TFinalEntry final;
+    const int error = ResolveFinalLinks(APath, final);
+    ATarget.RefusedLink = final.RefusedLink;
+    if (error != 0) return error;
+    ATarget.Folder.Swap(final.Folder);
+    ATarget.Name = final.Name;
     TFd file(open(APath.c_str(), O_PATH | O_CLOEXEC));
-    if (file.Get() < 0 && errno == ENOENT) {
-        TFd entry(open(APath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (entry.Get() < 0) {
-            if (errno != ENOENT) return errno;
-            // No such name: the save makes a new file there.
-            ATarget.Folder.Reset(open(FolderOf(APath).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-            if (ATarget.Folder.Get() < 0) return errno;
-            ATarget.Name = NameOf(APath);
-            return 0;
-        }
-        struct stat link {};
-        if (fstat(entry.Get(), &link) != 0) return errno;
-        if (S_ISLNK(link.st_mode)) {
-            // A link to a missing file. Whether the kernel follows it depends
-            // on who owns it and where it lies, so ask the kernel the way a
-            // plain save would: create the file through it.
-            file.Reset(open(APath.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666));
-            if (file.Get() < 0) return errno;
-            ATarget.CreatedEmpty = true;
-        } else {
-            file.Reset(open(APath.c_str(), O_PATH | O_CLOEXEC));  // it appeared meanwhile
-        }
+    if (file.Get() < 0) {
+        if (errno != ENOENT || final.Exists) return errno;
+        if (!final.ThroughLink) return 0;  // no such name: the save makes a new file there
+        // A link to a missing file. Create the file through it the way a
+        // plain save would, so that the kernel's link rules have their say.
+        file.Reset(open(APath.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666));
+        if (file.Get() < 0) return errno;
+        ATarget.CreatedEmpty = true;
     }
-    if (file.Get() < 0) return errno;
     if (fstat(file.Get(), &ATarget.File) != 0) return errno;
     if (S_ISDIR(ATarget.File.st_mode)) return EISDIR;
-    if (const int error = LocateOpenFile(file.Get(), ATarget)) return error;
+    // Moved or replaced between our walk and the kernel's.
+    struct stat there {};
+    if (fstatat(ATarget.Folder.Get(), ATarget.Name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (there.st_dev != ATarget.File.st_dev || there.st_ino != ATarget.File.st_ino) return ENOENT;
     ATarget.Existed = !ATarget.CreatedEmpty;
     return 0;
 }
@@ -159,10 +111,15 @@ std::string FreshName(const std::string& ABase) {
 
 constexpr int kNameAttempts = 100;
 
-// The file that receives the new content. It stays unnamed while it is
-// written, so that a process killed meanwhile leaves nothing behind; it gets a
-// name only for the rename. On a file system without unnamed files it is
-// created with a name at once. A name it still has when it goes is removed.
+// NameAndClose's answer when an unnamed file cannot be given a name here:
+// there is no /proc, and the kernel refuses to link the descriptor itself
+// (kernels before 6.10 allow that only with CAP_DAC_READ_SEARCH).
+constexpr int kCannotName = -1;
+
+// The file that receives the new content. Where it can, it stays unnamed
+// while it is written, so that a process killed meanwhile leaves nothing
+// behind, and gets a name only for the rename; otherwise it is created with a
+// name at once. A name it still has when it goes is removed.
 class TNewFile {
 public:
     TNewFile(int AFolder, std::string ABase) : FFolder(AFolder), FBase(std::move(ABase)) {}
@@ -175,10 +132,12 @@ public:
     int Fd() const { return FFd.Get(); }
 
     // Mode 0666: the kernel takes the umask off, as for any new file.
-    int Create() {
-        FFd.Reset(openat(FFolder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-        if (FFd.Get() >= 0) return 0;
-        if (errno != EOPNOTSUPP && errno != EISDIR) return errno;  // EISDIR: a kernel without O_TMPFILE
+    int Create(bool AUnnamed) {
+        if (AUnnamed) {
+            FFd.Reset(openat(FFolder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+            if (FFd.Get() >= 0) return 0;
+            if (errno != EOPNOTSUPP && errno != EISDIR) return errno;  // EISDIR: a kernel without O_TMPFILE
+        }
         for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
             const std::string name = FreshName(FBase);
             FFd.Reset(openat(FFolder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
@@ -196,13 +155,15 @@ public:
         for (int attempt = 0; FName.empty(); ++attempt) {
             if (attempt == kNameAttempts) return EEXIST;
             const std::string name = FreshName(FBase);
-            if (linkat(AT_FDCWD, DescriptorPath(FFd.Get()).c_str(), FFolder, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                FName = name;
-            else if (errno != EEXIST)
-                return errno;
+            const int error = LinkAs(name);
+            if (error == 0) FName = name;
+            else if (error != EEXIST) return error;
         }
         return close(FFd.Release()) == 0 ? 0 : errno;
     }
+
+    // Lets go of an unnamed file, and so of the space it takes.
+    void Discard() { FFd.Reset(-1); }
 
     int RenameOver(const std::string& ATargetName) {
         if (renameat(FFolder, FName.c_str(), FFolder, ATargetName.c_str()) != 0) return errno;
@@ -211,28 +172,53 @@ public:
     }
 
 private:
+    // Gives the unnamed file the name AName: through /proc, which any user
+    // may, or, without /proc, by its descriptor where that is allowed.
+    int LinkAs(const std::string& AName) {
+        if (linkat(AT_FDCWD, DescriptorPath(FFd.Get()).c_str(), FFolder, AName.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        if (errno != ENOENT) return errno;
+        if (linkat(FFd.Get(), "", FFolder, AName.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        return errno == ENOENT || errno == EPERM ? kCannotName : errno;
+    }
+
     int FFolder;
     std::string FBase;
     TFd FFd;
     std::string FName;  // empty while the file has no name
 };
 
-int WriteInPlaceOf(const TTarget& ATarget, const std::string& ABytes) {
-    TNewFile file(ATarget.Folder.Get(), ATarget.Name);
-    if (const int error = file.Create()) return error;
+// Creates AFile, gives it the old file's permissions, writes ABytes, syncs
+// and names it.
+int WriteNewFile(TNewFile& AFile, bool AUnnamed, const TTarget& ATarget, const std::string& ABytes) {
+    if (const int error = AFile.Create(AUnnamed)) return error;
     if (ATarget.Existed) {
-        if (fchmod(file.Fd(), ATarget.File.st_mode & 07777) != 0) return errno;
+        if (fchmod(AFile.Fd(), ATarget.File.st_mode & 07777) != 0) return errno;
         if (ATarget.File.st_uid != geteuid() || ATarget.File.st_gid != getegid()) {
             // Keep the owner when we may (root saving another user's file); else keep ours.
-            if (fchown(file.Fd(), ATarget.File.st_uid, ATarget.File.st_gid) != 0) {
+            if (fchown(AFile.Fd(), ATarget.File.st_uid, ATarget.File.st_gid) != 0) {
                 // Not ours to give away: the new file stays ours.
             }
         }
     }
-    if (!WriteAll(file.Fd(), ABytes.data(), ABytes.size())) return errno;
-    if (fsync(file.Fd()) != 0) return errno;
-    if (const int error = file.NameAndClose()) return error;
-    if (const int error = file.RenameOver(ATarget.Name)) return error;
+    if (!WriteAll(AFile.Fd(), ABytes.data(), ABytes.size())) return errno;
+    if (fsync(AFile.Fd()) != 0) return errno;
+    return AFile.NameAndClose();
+}
+
+int WriteInPlaceOf(const TTarget& ATarget, const std::string& ABytes) {
+    TNewFile unnamed(ATarget.Folder.Get(), ATarget.Name);
+    TNewFile named(ATarget.Folder.Get(), ATarget.Name);
+    TNewFile* file = &unnamed;
+    int error = WriteNewFile(unnamed, true, ATarget, ABytes);
+    if (error == kCannotName) {
+        // Written for nothing: write it again under a name of its own.
+        unnamed.Discard();
+        file = &named;
+        error = WriteNewFile(named, false, ATarget, ABytes);
+    }
+    if (error != 0) return error;
+    if (const int renamed = file->RenameOver(ATarget.Name)) return renamed;
     // Make the rename itself durable.
     TFd folder(openat(ATarget.Folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.Get() >= 0) (void)fsync(folder.Get());
@@ -241,39 +227,53 @@ int WriteInPlaceOf(const TTarget& ATarget, const std::string& ABytes) {
 
 }  // namespace
 
-TFileRead ReadWholeFile(const std::string& APath, std::uint64_t AMaxBytes) {
+namespace {
+
+TFileRead Failure(std::string AReason) {
     TFileRead result;
+    result.Outcome = TReadOutcome::Failed;
+    result.Reason = std::move(AReason);
+    return result;
+}
+
+constexpr size_t kReadChunk = 64 * 1024;
+
+}  // namespace
+
+TFileRead ReadWholeFile(const std::string& APath, std::uint64_t AMaxBytes, std::uint64_t AMaxLineEnds) {
+    TFileRead result;
+    TFinalEntry final;
+    if (const int code = ResolveFinalLinks(APath, final)) {
+        if (code == ENOENT || code == ENOTDIR) return result;  // no such file
+        return Failure(ReasonFor(code, final.RefusedLink));
+    }
+    // The kernel opens it as any reader would, with its own link rules.
     TFd fd(open(APath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.Get() < 0) {
         const int code = errno;
-        if (code == ENOENT || code == ENOTDIR) return result;  // no such file
-        if (code == EISDIR) return result;
-        result.Outcome = TReadOutcome::Failed;
-        result.Reason = SystemReason(code);
-        return result;
+        if ((code == ENOENT && !final.Exists) || code == ENOTDIR || code == EISDIR) return result;
+        return Failure(SystemReason(code));
     }
     struct stat info {};
-    if (fstat(fd.Get(), &info) != 0) {
-        result.Outcome = TReadOutcome::Failed;
-        result.Reason = SystemReason(errno);
-        return result;
-    }
+    if (fstat(fd.Get(), &info) != 0) return Failure(SystemReason(errno));
+    if (!final.Exists || info.st_dev != final.Entry.st_dev || info.st_ino != final.Entry.st_ino)
+        return Failure("it was replaced while it was being opened");
     if (S_ISDIR(info.st_mode)) return result;  // a folder of that name is no file
-    if (!S_ISREG(info.st_mode)) {
-        result.Outcome = TReadOutcome::Failed;
-        result.Reason = "not a regular file";
-        return result;
-    }
+    if (!S_ISREG(info.st_mode)) return Failure("not a regular file");
     const auto size = static_cast<std::uint64_t>(info.st_size);
     if (size > AMaxBytes) {
         result.Outcome = TReadOutcome::TooLarge;
         return result;
     }
     result.Outcome = TReadOutcome::Read;
-    result.Bytes.resize(static_cast<size_t>(size));
-    size_t done = 0;
-    while (done < result.Bytes.size()) {
-        const ssize_t got = read(fd.Get(), result.Bytes.data() + done, result.Bytes.size() - done);
+    // Reserved, not filled: the pages are touched only as the bytes arrive,
+    // so a file refused for its line ends early costs only what was read.
+    result.Bytes.reserve(static_cast<size_t>(size));
+    std::string chunk(static_cast<size_t>(std::min<std::uint64_t>(size, kReadChunk)), '\0');
+    std::uint64_t lineEnds = 0;
+    while (result.Bytes.size() < size) {
+        const size_t want = static_cast<size_t>(std::min<std::uint64_t>(size - result.Bytes.size(), chunk.size()));
+        const ssize_t got = read(fd.Get(), chunk.data(), want);
         if (got == 0) break;  // it shrank since fstat
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -282,9 +282,14 @@ TFileRead ReadWholeFile(const std::string& APath, std::uint64_t AMaxBytes) {
             result.Reason = SystemReason(errno);
             break;
         }
-        done += static_cast<size_t>(got);
+        lineEnds += static_cast<std::uint64_t>(std::count(chunk.data(), chunk.data() + got, '\n'));
+        if (lineEnds > AMaxLineEnds) {
+            result.Outcome = TReadOutcome::TooManyLines;
+            result.Bytes = std::string();
+            return result;
+        }
+        result.Bytes.append(chunk.data(), static_cast<size_t>(got));
     }
-    result.Bytes.resize(done);
     return result;
 }
 
@@ -298,5 +303,6 @@ std::string ReplaceFileAtomically(const std::string& APath, const std::string& A
         error = errno;
     if (error == 0) error = WriteInPlaceOf(target, ABytes);
     if (error != 0 && target.CreatedEmpty) RemoveCreatedEmpty(target);
-    return error == 0 ? std::string() : SystemReason(error);
+    if (error == 0) return {};
+    return ReasonFor(error, target.RefusedLink);
 }

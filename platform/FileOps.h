@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-enum class TReadOutcome { Read, Missing, Failed, TooLarge };
+enum class TReadOutcome { Read, Missing, Failed, TooLarge, TooManyLines };
 
 struct TFileRead {
     TReadOutcome Outcome = TReadOutcome::Missing;
@@ -14,18 +14,25 @@ struct TFileRead {
 // Reads a regular file whole, as far as the size it had when it was opened: a
 // file that another process keeps writing ends there, and a file that reports
 // size 0 (most of /proc) reads as empty. A file larger than AMaxBytes is
-// TooLarge and nothing of it is read. A missing name, or a directory of that
-// name, is Missing. Anything that cannot be opened or is not a regular file (a
-// FIFO, a device, a symbolic-link loop) is Failed; opening never blocks.
-TFileRead ReadWholeFile(const std::string& APath, std::uint64_t AMaxBytes);
+// TooLarge and nothing of it is read; one with more than AMaxLineEnds LF bytes
+// is TooManyLines, found out while reading and nothing of it kept. A missing
+// name, or a directory of that name, is Missing. Anything that cannot be
+// opened or is not a regular file (a FIFO, a device, a symbolic-link loop) is
+// Failed; opening never blocks. Final symbolic links are followed only where
+// MayFollowLink (FinalLink.h) allows it, whatever fs.protected_symlinks says.
+TFileRead ReadWholeFile(const std::string& APath, std::uint64_t AMaxBytes, std::uint64_t AMaxLineEnds);
 
 // Replaces APath with ABytes so that the old content stays whole until the new
 // one is on disk: the bytes go to an unnamed file in the same folder, which is
 // synced, named and renamed over the old file only at the end (where the file
-// system has no unnamed files, a named temporary file is written instead).
-// Symbolic links are followed only where opening the file would follow them,
-// so a link the kernel refuses (fs.protected_symlinks) makes the save fail; a
-// link that is followed keeps standing and its target is replaced. A file the
+// system has no unnamed files, or without /proc the file cannot be named, a
+// named temporary file is written instead). Every step works relative to the
+// folder's descriptor, so the folder's path may be longer than PATH_MAX.
+// Final symbolic links are followed only where MayFollowLink (FinalLink.h)
+// allows it and where opening the file would follow them, so a link another
+// user planted in a shared folder makes the save fail whatever
+// fs.protected_symlinks says; a link that is followed keeps standing and its
+// target is replaced. A file the
 // caller may not write is left alone, as a plain write would leave it. The new
 // file keeps the old one's permissions; a new one gets 0666 less the umask.
 // Returns "" on success, else the system's description of what failed; every

@@ -2,7 +2,7 @@
 // One socket descriptor, owned: the destructor closes it. Each operation is one
 // system call; a failure's errno is captured at once and raised or returned.
 // What an ICMP socket's datagrams mean is the echo code's business
-// (icmp/EchoSocket.h).
+// (icmp/EchoTransport.h).
 #include <cstddef>
 #include <cstdint>
 #include <poll.h>

@@ -76,7 +76,7 @@ private:
 TEST(ListFileLoad, GrowingFileIsReadAsFarAsItsSizeAtOpen) {
     TTempFolder folder;
     const std::string path = folder.File(kListFileName);
-    const std::vector<std::string> early(500000, kEarly);
+    const std::vector<std::string> early(kListFileMaxEntries, kEarly);
     const std::string earlyBytes = SerializeList(early);
     WriteBytes(path, earlyBytes);
 
@@ -117,4 +117,42 @@ TEST(ListFileLoad, ProcFileOfSizeZeroGivesAnEmptyList) {
         },
         20);
     EXPECT_EQ(loaded, "0 entries, warning \"\"");
+}
+
+TEST(ListFileLoad, EntriesOverTheLimitAreRefused) {
+    const auto lines = [](uint64_t ACount, const std::string& ALine, const char* AEnd) {
+        std::string bytes;
+        for (uint64_t i = 0; i < ACount; ++i) bytes += ALine + AEnd;
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        uint64_t loaded;  // 0: refused as too many entries
+    };
+    const Case cases[] = {
+        {"just at the limit", lines(kListFileMaxEntries, kEarly, "\r\n"), kListFileMaxEntries},
+        {"just at the limit, empty lines", lines(kListFileMaxEntries, "", "\n"), kListFileMaxEntries},
+        {"just at the limit, the last line without line end", lines(kListFileMaxEntries - 1, kEarly, "\r\n") + kEarly,
+         kListFileMaxEntries},
+        {"one over, the last line without line end", lines(kListFileMaxEntries, kEarly, "\r\n") + kEarly, 0},
+        {"one over", lines(kListFileMaxEntries + 1, "", "\r\n"), 0},
+        {"16 MB of empty lines", std::string(16u << 20, '\n'), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempFolder folder;
+        const std::string path = folder.File(kListFileName);
+        WriteBytes(path, c.bytes);
+        const TListLoad load = LoadListFile(path);
+        EXPECT_EQ(load.Entries.size(), c.loaded);
+        if (c.loaded) {
+            EXPECT_EQ(load.Warning, "");
+        } else {
+            EXPECT_NE(load.Warning.find("\"" + path + "\""), std::string::npos) << load.Warning;
+            EXPECT_NE(load.Warning.find("too many entries (more than " + std::to_string(kListFileMaxEntries) + ")"),
+                      std::string::npos)
+                << load.Warning;
+        }
+    }
 }

@@ -1,6 +1,7 @@
-// Save as an ordinary user: it follows only the symbolic links the kernel
-// would follow, leaves a list file the user may not write alone, and gives a
-// new file the user's umask. Root ignores mode bits, so these run as nobody.
+// Save as an ordinary user: it follows a symbolic link in a shared folder only
+// where fs.protected_symlinks would, whatever that setting is, leaves a list
+// file the user may not write alone, and gives a new file the user's umask.
+// Root ignores mode bits, so these run as nobody.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -53,6 +54,18 @@ protected:
         if (!CanSwitchUsers()) GTEST_SKIP() << "SKIPPED: switching to an ordinary user needs root";
         ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
     }
+    // Loads the list from inside AFolder, the way the window loads
+    // "PClist.txt": its entries, each followed by "|", then the warning.
+    std::string LoadFrom(uid_t AUser, const std::string& AFolder) {
+        const std::optional<std::string> loaded = AsUser(AUser, [&] {
+            if (chdir(AFolder.c_str()) != 0) return std::string("chdir: ") + std::strerror(errno);
+            const TListLoad load = LoadListFile();
+            std::string text;
+            for (const std::string& entry : load.Entries) text += entry + "|";
+            return load.Warning.empty() ? text : text + "warning: " + load.Warning;
+        });
+        return loaded.value_or("the loading process died");
+    }
     // Saves the list from inside AFolder, the way the window saves "PClist.txt".
     std::string SaveFrom(uid_t AUser, const std::string& AFolder) {
         const std::optional<std::string> said = AsUser(AUser, [&] {
@@ -66,7 +79,10 @@ protected:
 
 }  // namespace
 
-TEST_F(ListFileSaveAsUser, FollowsOnlyTheLinksTheKernelFollows) {
+// The rule fs.protected_symlinks applies, kept whatever the setting says:
+// in a sticky folder that all may write, only the user's own links and the
+// folder owner's are followed, by the load and by Save.
+TEST_F(ListFileSaveAsUser, FollowsALinkInASharedFolderOnlyWhenItIsTheUsersOrTheFolderOwners) {
     struct Case {
         const char* name;
         bool sharedFolder;  // the link lies in a sticky world-writable folder like /tmp, else in the user's own
@@ -80,52 +96,65 @@ TEST_F(ListFileSaveAsUser, FollowsOnlyTheLinksTheKernelFollows) {
         {"another user's link in a shared folder, saved by root", true, kOtherUser, 0, false, false},
         {"another user's dangling link in a shared folder", true, kOtherUser, kNobody, true, false},
         {"the user's own link in a shared folder", true, kNobody, kNobody, false, true},
+        {"the shared folder's owner's link", true, 0, kNobody, false, true},
         {"the user's own link in the user's own folder", false, kNobody, kNobody, false, true},
         {"the user's own dangling link in the user's own folder", false, kNobody, kNobody, true, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TTempFolder caseRoot;
-        ASSERT_EQ(chmod(caseRoot.Path().c_str(), 0755), 0);
-        const std::string victim = caseRoot.File("victim");
-        MakeFolder(victim, 0700, kNobody);
-        const std::string notes = victim + "/notes";
-        MakeFile(notes, kNotes, 0600, kNobody);
-        const std::string target = c.dangling ? victim + "/new.txt" : notes;
-        const std::string folder = caseRoot.File("here");
-        if (c.sharedFolder)
-            MakeFolder(folder, 01777, 0);
-        else
-            MakeFolder(folder, 0755, kNobody);
-        const std::string link = folder + "/" + kListFileName;
-        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
-        ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    for (const char* setting : {"1", "0"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", fs.protected_symlinks " + setting);
+            TTempFolder caseRoot;
+            ASSERT_EQ(chmod(caseRoot.Path().c_str(), 0755), 0);
+            const std::string victim = caseRoot.File("victim");
+            MakeFolder(victim, 0700, kNobody);
+            const std::string notes = victim + "/notes";
+            MakeFile(notes, kNotes, 0600, kNobody);
+            const std::string target = c.dangling ? victim + "/new.txt" : notes;
+            const std::string folder = caseRoot.File("here");
+            if (c.sharedFolder)
+                MakeFolder(folder, 01777, 0);
+            else
+                MakeFolder(folder, 0755, kNobody);
+            const std::string link = folder + "/" + kListFileName;
+            ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+            ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
 
-        std::string said;
-        {
-            TProtectedSymlinks protection;
-            if (!protection.Active()) GTEST_SKIP() << "SKIPPED: " << protection.Why();
-            said = SaveFrom(c.saver, folder);
-        }
+            std::string loaded;
+            std::string said;
+            {
+                TProtectedSymlinks protection(setting);
+                if (!protection.Active()) GTEST_SKIP() << "SKIPPED: " << protection.Why();
+                loaded = LoadFrom(c.saver, folder);
+                said = SaveFrom(c.saver, folder);
+            }
 
-        std::set<std::string> victimFiles = {"notes"};
-        if (c.followed) {
-            EXPECT_EQ(said, "");
-            EXPECT_EQ(ReadBytes(target), SerializeList(kEntries));
-            if (c.dangling) victimFiles.insert("new.txt");
-        } else {
-            EXPECT_NE(said.find(std::string("\"") + kListFileName + "\""), std::string::npos) << said;
-            EXPECT_NE(said.find(std::strerror(EACCES)), std::string::npos) << said;
+            std::set<std::string> victimFiles = {"notes"};
+            if (c.followed) {
+                EXPECT_EQ(loaded, c.dangling ? "" : "the victim's own notes|");
+                EXPECT_EQ(said, "");
+                EXPECT_EQ(ReadBytes(target), SerializeList(kEntries));
+                if (c.dangling) victimFiles.insert("new.txt");
+            } else {
+                EXPECT_NE(loaded.find(std::string("warning: Could not read the host list \"") + kListFileName + "\""),
+                          std::string::npos)
+                    << loaded;
+                EXPECT_EQ(loaded.find("notes"), std::string::npos) << "nothing of the target is shown: " << loaded;
+                for (const std::string& text : {loaded, said}) {
+                    EXPECT_NE(text.find(std::strerror(EACCES)), std::string::npos) << text;
+                    EXPECT_NE(text.find("symbolic link that belongs to another user"), std::string::npos) << text;
+                }
+                EXPECT_NE(said.find(std::string("\"") + kListFileName + "\""), std::string::npos) << said;
+            }
+            if (!c.followed || c.dangling) {
+                EXPECT_EQ(ReadBytes(notes), kNotes);
+                EXPECT_EQ(StatOf(notes).st_uid, kNobody);
+                EXPECT_EQ(StatOf(notes).st_mode & 07777, 0600u);
+            }
+            EXPECT_TRUE(fs::is_symlink(link));
+            EXPECT_EQ(fs::read_symlink(link), target);
+            EXPECT_EQ(Names(folder), std::set<std::string>{kListFileName}) << "no temporary file is left";
+            EXPECT_EQ(Names(victim), victimFiles);
         }
-        if (!c.followed || c.dangling) {
-            EXPECT_EQ(ReadBytes(notes), kNotes);
-            EXPECT_EQ(StatOf(notes).st_uid, kNobody);
-            EXPECT_EQ(StatOf(notes).st_mode & 07777, 0600u);
-        }
-        EXPECT_TRUE(fs::is_symlink(link));
-        EXPECT_EQ(fs::read_symlink(link), target);
-        EXPECT_EQ(Names(folder), std::set<std::string>{kListFileName}) << "no temporary file is left";
-        EXPECT_EQ(Names(victim), victimFiles);
     }
 }
 

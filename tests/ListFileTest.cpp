@@ -2,16 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <sched.h>
 #include <sys/mount.h>
 #include <functional>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "ListFile.h"
+#include "RefusedCalls.h"
 #include "TempFolder.h"
 
 using Lines = std::vector<std::string>;
@@ -159,4 +164,71 @@ TEST(ListFile, FailedSaveLeavesTheOldFileWhole) {
         return 0;
     });
     EXPECT_EQ(readOnly, 0);
+}
+
+TEST(ListFileSave, WithoutProcAndInFoldersDeeperThanPathMax) {
+    if (!CanSwitchUsers()) GTEST_SKIP() << "SKIPPED: mounting and switching users need root";
+    struct Case {
+        const char* name;
+        bool deep;         // the working folder's path is longer than PATH_MAX
+        bool withoutProc;  // /proc is not mounted
+        bool noLinkByFd;   // linking a file by its descriptor is refused, as before Linux 6.10 for all but root
+        uid_t saver;
+    };
+    const Case cases[] = {
+        {"deep folder, root", true, false, false, 0},
+        {"deep folder, ordinary user", true, false, false, kNobody},
+        {"without /proc, root", false, true, false, 0},
+        {"without /proc, ordinary user", false, true, false, kNobody},
+        {"without /proc or linking by descriptor", false, true, true, kNobody},
+        {"deep folder without /proc or linking by descriptor", true, true, true, kNobody},
+    };
+    // About 600 kB: the small file system holds it once, not twice, so that
+    // a file written for nothing must be let go before the next is written.
+    const Lines entries(3000, std::string(198, 'e'));
+    const Lines tooBig(10000, std::string(198, 'b'));
+    TTempFolder folder;
+    const std::string mountPoint = folder.File("small");
+    std::filesystem::create_directory(mountPoint);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<std::string> failed = InChild([&]() -> std::string {
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0 || chdir(mountPoint.c_str()) != 0)
+                return std::string("cannot mount a small file system: ") + std::strerror(errno);
+            for (int depth = 0; depth < (c.deep ? 24 : 1); ++depth) {
+                const std::string name = std::to_string(depth) + std::string(200, 'd');
+                if (mkdir(name.c_str(), 0755) != 0 || chdir(name.c_str()) != 0)
+                    return std::string("cannot make the folders: ") + std::strerror(errno);
+            }
+            char path[PATH_MAX];
+            if (c.deep && getcwd(path, sizeof path)) return "the folder is not deeper than PATH_MAX";
+            WriteBytes(kListFileName, "old : 10.0.0.1\r\n");
+            if (chown(".", c.saver, c.saver) != 0 || chown(kListFileName, c.saver, c.saver) != 0)
+                return std::string("chown: ") + std::strerror(errno);
+            if (c.withoutProc && umount2("/proc", MNT_DETACH) != 0)
+                return std::string("cannot unmount /proc: ") + std::strerror(errno);
+            if (c.withoutProc && access("/proc/self/fd", F_OK) == 0) return "/proc is still there";
+            return AsUser(c.saver, [&]() -> std::string {
+                       if (c.noLinkByFd && !RefuseCallWithFlag(__NR_linkat, 4, AT_EMPTY_PATH, ENOENT))
+                           return "cannot install the system-call filter";
+                       const auto leftovers = [] {
+                           return std::distance(std::filesystem::directory_iterator("."),
+                                                std::filesystem::directory_iterator{}) != 1;
+                       };
+                       const std::string saved = SaveListFile(entries);
+                       if (!saved.empty()) return "the save failed: " + saved;
+                       if (ReadBytes(kListFileName) != SerializeList(entries)) return "the list is not saved whole";
+                       if (leftovers()) return "the save left a file behind";
+                       const std::string full = SaveListFile(tooBig);
+                       if (full.find(std::strerror(ENOSPC)) == std::string::npos)
+                           return "the save on a full file system says: " + full;
+                       if (ReadBytes(kListFileName) != SerializeList(entries)) return "the old list is lost";
+                       if (leftovers()) return "the failed save left a file behind";
+                       return "";
+                   })
+                .value_or("the saving process died");
+        });
+        EXPECT_EQ(failed, "");
+    }
 }

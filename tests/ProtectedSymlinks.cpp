@@ -22,7 +22,7 @@ int WriteSetting(const char* AValue, size_t ALength) {
 
 }  // namespace
 
-TProtectedSymlinks::TProtectedSymlinks() {
+TProtectedSymlinks::TProtectedSymlinks(const char* AValue) {
     char value[16] = {};
     const int fd = open(kSetting, O_RDONLY | O_CLOEXEC);
     const ssize_t got = fd >= 0 ? read(fd, value, sizeof value - 1) : -1;
@@ -62,7 +62,7 @@ TProtectedSymlinks::TProtectedSymlinks() {
     }
     FWatcher = watcher;
     FDone = done[1];
-    if (const int error = WriteSetting("1", 1)) {
+    if (const int error = WriteSetting(AValue, std::strlen(AValue))) {
         FWhy = std::string("cannot set ") + kSetting + ": " + std::strerror(error);
         Restore();
     }

@@ -1,14 +1,15 @@
 #pragma once
-// Test support: fs.protected_symlinks set to 1 while the object lives. The
-// setting is global to the machine, so keep the object's life short. The old
-// value comes back however the test process ends: a watcher process puts it
-// back when this process dies without doing so.
+// Test support: fs.protected_symlinks set to a value (1 unless said
+// otherwise) while the object lives. The setting is global to the machine, so
+// keep the object's life short. The old value comes back however the test
+// process ends: a watcher process puts it back when this process dies without
+// doing so.
 #include <string>
 #include <sys/types.h>
 
 class TProtectedSymlinks {
 public:
-    TProtectedSymlinks();
+    explicit TProtectedSymlinks(const char* AValue = "1");
     ~TProtectedSymlinks();
     TProtectedSymlinks(const TProtectedSymlinks&) = delete;
     TProtectedSymlinks& operator=(const TProtectedSymlinks&) = delete;

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
@@ -223,4 +225,71 @@ TEST_F(HostileWindow, ListFileOfOne200MegabyteLine) {
                 "-> %ld MB\n",
                 static_cast<long long>(loadMs), static_cast<long long>(startMs), static_cast<long long>(saveMs),
                 peakBefore, PeakResidentMb());
+}
+
+namespace {
+
+// The peak resident size starts again from the present one (Linux 4.0 and later).
+bool ResetPeakResident() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+long StatusKb(const char* AField) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(AField, 0) == 0) return std::atol(line.c_str() + std::strlen(AField));
+    return -1;
+}
+
+}  // namespace
+
+// 16 MB of empty lines are 16.7 million entries: the window took 4 GB and
+// 35 s to open with them. Refused after the first kListFileMaxEntries + 1
+// line ends, about 128 kB, the list costs the start-up next to nothing: the
+// same start limit as for every bad file, and less memory than the file's
+// own size.
+TEST_F(HostileWindow, ListFileOfMillionsOfEmptyLines) {
+    constexpr long kMemoryLimitKb = 16 * 1024;
+    WriteBytes(kListFileName, std::string(16u << 20, '\n'));
+
+    ASSERT_TRUE(ResetPeakResident());
+    const long before = StatusKb("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    TForm1 form;
+    TModalDriver driver({TModalDriver::CloseMessageBox()});
+    form.FormCreate(&form);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_LT(timer.elapsed(), kStartLimitMs);
+    const long grewKb = StatusKb("VmHWM:") - before;
+
+    ASSERT_EQ(driver.Seen.size(), 1);
+    EXPECT_TRUE(driver.Seen[0].contains("Could not read the host list \"PClist.txt\"")) << driver.Seen[0].toStdString();
+    EXPECT_TRUE(driver.Seen[0].contains(
+        QStringLiteral("too many entries (more than %1)").arg(static_cast<qulonglong>(kListFileMaxEntries))))
+        << driver.Seen[0].toStdString();
+    EXPECT_EQ(form.ListBoxAlias_IP->count(), 0);
+    EXPECT_GE(before, 0);
+    EXPECT_LT(grewKb, kMemoryLimitKb) << "the start-up's peak memory grew by " << grewKb << " kB";
+}
+
+TEST_F(HostileWindow, ListFileJustAtTheEntryLimitLoads) {
+    std::string bytes;
+    for (uint64_t i = 0; i < kListFileMaxEntries; ++i) bytes += "pc" + std::to_string(i) + " : 127.0.0.1\r\n";
+    WriteBytes(kListFileName, bytes);
+
+    TForm1 form;
+    TModalDriver driver({TModalDriver::CloseMessageBox()});
+    form.FormCreate(&form);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(driver.Seen.size(), 0) << driver.Seen.join('\n').toStdString();
+    ASSERT_EQ(form.ListBoxAlias_IP->count(), static_cast<int>(kListFileMaxEntries));
+    EXPECT_EQ(form.HostEntryAt(static_cast<int>(kListFileMaxEntries) - 1),
+              "pc" + std::to_string(kListFileMaxEntries - 1) + " : 127.0.0.1");
 }
