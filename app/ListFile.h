@@ -10,9 +10,10 @@ inline constexpr const char* kListFileName = "PClist.txt";
 // a file that is not a host list cannot take the memory of the window.
 inline constexpr std::uint64_t kListFileMaxBytes = std::uint64_t{256} << 20;
 
-// The window's memory grows with the number of entries, not with bytes: a
-// file of empty lines would take hundreds of bytes of memory per byte read.
-// Two /16 networks' worth of hosts; a file with more entries is refused.
+// The window's memory grows with the number of entries, not with bytes (about
+// 280 bytes per entry in the list widget): a file of empty lines would take
+// hundreds of bytes of memory per byte read. Twice the hosts of a /16 network;
+// a file with more entries is refused.
 inline constexpr std::uint64_t kListFileMaxEntries = 131072;
 
 // Lines of a list file: a line ends at LF, a CR right before it is dropped,
@@ -37,6 +38,6 @@ TListLoad LoadListFile(const std::string& APath = kListFileName);
 
 // Writes the list file so that a failure leaves the old one whole. A list file
 // the user may not write, or a symbolic link that another user planted in a
-// shared folder, is left alone. Returns "" on success, else a message naming the file and the
-// system's reason.
+// shared folder, is left alone. Returns "" on success, else a message naming
+// the file and the system's reason.
 std::string SaveListFile(const std::vector<std::string>& AEntries, const std::string& APath = kListFileName);

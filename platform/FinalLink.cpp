@@ -37,7 +37,7 @@ int ResolveFinalLinks(const std::string& APath, TFinalEntry& AEntry) {
     AEntry.Name = NameOf(APath);
     for (int links = 0;; ++links) {
         // "dir/" names the folder itself.
-        if (AEntry.Name.empty()) AEntry.Name = ".";
+        if (AEntry.Name.empty()) AEntry.Name.assign(1, '.');
         if (fstatat(AEntry.Folder.Get(), AEntry.Name.c_str(), &AEntry.Entry, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) return errno;
             AEntry.Exists = false;

@@ -254,6 +254,13 @@ long StatusKb(const char* AField) {
 // own size.
 TEST_F(HostileWindow, ListFileOfMillionsOfEmptyLines) {
     constexpr long kMemoryLimitKb = 16 * 1024;
+    {
+        // Fonts, styles and the first paint, which the first window of a
+        // process pays whatever its list.
+        TForm1 warm;
+        warm.show();
+        QApplication::processEvents();
+    }
     WriteBytes(kListFileName, std::string(16u << 20, '\n'));
 
     ASSERT_TRUE(ResetPeakResident());
