@@ -22,6 +22,7 @@
 #include "Samples.h"
 #include "ScopedSysctl.h"
 #include "Subprocess.h"
+#include "AccessProbe.h"
 #include "UnprivilegedWorker.h"
 #include "WindowPingAll.h"
 
@@ -30,7 +31,7 @@ namespace {
 constexpr double kGoalFpingRatio = 1.0;
 
 // What a child is asked to do.
-enum TJobKind { kProbe = 0, kWarmUp = 1, kLanRun = 2 };
+enum TJobKind { kWarmUp = kProbeJob + 1, kLanRun };
 
 // The answering hosts alone: fonts, styles, the first paint and the
 // transport opened once, without waiting for silent hosts.
@@ -51,31 +52,13 @@ double WarmUp(int& AFailures) {
 TWorkerResult ChildJob(int AKind, int) {
     EnsureChildApplication();
     TWorkerResult result;
-    if (AKind == kProbe)
-        result.Samples.push_back(static_cast<double>(ProbedAccess()));
+    if (AKind == kProbeJob)
+        return ProbeJob();
     else if (AKind == kWarmUp)
         result.Samples.push_back(WarmUp(result.Failures));
     else
         result.Samples.push_back(TimedPingAll(LanHostEntries(), LanHostsAnswering(), result.Failures));
     return result;
-}
-
-// A child that serves when it runs the window over AExpected; otherwise
-// prints why its column stays empty.
-bool ChildServes(TUnprivilegedWorker& AWorker, TIcmpAccess AExpected) {
-    std::string why = AWorker.Failure();
-    if (why.empty()) {
-        const TWorkerResult probe = AWorker.Run(kProbe, 0);
-        const auto access = probe.Samples.empty() ? TIcmpAccess::None : static_cast<TIcmpAccess>(probe.Samples[0]);
-        if (access != AExpected)
-            why = std::string("the child would use: ") + AccessName(access) +
-                  (AExpected == TIcmpAccess::Helper ? " (is the helper installed next to this program, with "
-                                                      "cap_net_raw? scripts/bench.sh installs it)"
-                                                    : "");
-    }
-    if (why.empty()) return true;
-    std::printf("Ping All over the %s: SKIPPED: %s\n", AccessName(AExpected), why.c_str());
-    return false;
 }
 
 struct TColumn {
@@ -108,8 +91,8 @@ int main(int argc, char** argv) {
 
     TColumn raw("raw socket"), ping("ping socket"), helper("echo helper");
     raw.Runs = ProbedAccess() == TIcmpAccess::Raw;
-    ping.Runs = pingGroup.Holds() && ChildServes(pingWorker, TIcmpAccess::Datagram);
-    helper.Runs = pingGroup.Holds() && ChildServes(helperWorker, TIcmpAccess::Helper);
+    ping.Runs = pingGroup.Holds() && ChildColumnRuns(pingWorker, TIcmpAccess::Datagram, "Ping All");
+    helper.Runs = pingGroup.Holds() && ChildColumnRuns(helperWorker, TIcmpAccess::Helper, "Ping All");
     const bool haveFping = ProgramAvailable("fping");
     if (!haveFping) std::printf("fping not found in PATH: no ratios (scripts/bench.sh installs it)\n");
 

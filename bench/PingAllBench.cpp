@@ -18,6 +18,7 @@
 #include "Samples.h"
 #include "ScopedSysctl.h"
 #include "Subprocess.h"
+#include "AccessProbe.h"
 #include "UnprivilegedWorker.h"
 #include "WindowPingAll.h"
 
@@ -32,34 +33,16 @@ double WindowRun(const std::vector<std::string>& AEntries, int& AFailures) {
 
 // What an unprivileged child is asked to do: tell its transport, or run
 // the window over ACount hosts.
-enum TJobKind { kProbe = 0, kWindowRun = 1 };
+enum TJobKind { kWindowRun = kProbeJob + 1 };
 
 TWorkerResult ChildJob(int AKind, int AHosts) {
     EnsureChildApplication();
     TWorkerResult result;
-    if (AKind == kProbe)
-        result.Samples.push_back(static_cast<double>(ProbedAccess()));
+    if (AKind == kProbeJob)
+        return ProbeJob();
     else
         result.Samples.push_back(WindowRun(LoopbackHostEntries(AHosts), result.Failures));
     return result;
-}
-
-// True when the child runs the window over AExpected; otherwise prints why
-// its column stays empty.
-bool ChildServes(TUnprivilegedWorker& AWorker, bool ASysctlHolds, TIcmpAccess AExpected) {
-    std::string why = ASysctlHolds ? AWorker.Failure() : "cannot set net.ipv4.ping_group_range";
-    if (why.empty()) {
-        const TWorkerResult probe = AWorker.Run(kProbe, 0);
-        const auto access = probe.Samples.empty() ? TIcmpAccess::None : static_cast<TIcmpAccess>(probe.Samples[0]);
-        if (access != AExpected)
-            why = std::string("the child would use: ") + AccessName(access) +
-                  (AExpected == TIcmpAccess::Helper ? " (is the helper installed next to this program, with "
-                                                      "cap_net_raw? scripts/bench.sh installs it)"
-                                                    : "");
-    }
-    if (why.empty()) return true;
-    std::printf("Ping All over the %s: SKIPPED: %s\n", AccessName(AExpected), why.c_str());
-    return false;
 }
 
 double ClientRun(int AHosts, int& AFailures) {
@@ -114,8 +97,8 @@ int main(int argc, char** argv) {
     TUnprivilegedWorker pingWorker(ChildJob, TWorkerSockets::PingSockets);
     TUnprivilegedWorker worker(ChildJob, TWorkerSockets::None);
     TQuorvaneApplication application(argc, argv);
-    const bool viaPing = ChildServes(pingWorker, pingGroup.Holds(), TIcmpAccess::Datagram);
-    const bool viaHelper = ChildServes(worker, pingGroup.Holds(), TIcmpAccess::Helper);
+    const bool viaPing = pingGroup.Holds() && ChildColumnRuns(pingWorker, TIcmpAccess::Datagram, "Ping All");
+    const bool viaHelper = pingGroup.Holds() && ChildColumnRuns(worker, TIcmpAccess::Helper, "Ping All");
     const bool haveFping = ProgramAvailable("fping");
     if (!haveFping) std::printf("fping not found in PATH: its columns stay empty (scripts/bench.sh installs it)\n");
 

@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
         if (AStatus.ByteCount != 0) ++answered;
     };
     std::vector<TSample> samples;
+    double sliceSeconds = 0;  // when the first fpingHosts were done, for a comparison on the same slice
     samples.push_back({0, 0, ResidentKb(), OpenDescriptors(), 0});
     const auto start = TClock::now();
     {
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
             } catch (const std::exception&) {
                 ++failures;
             }
+            if (i + 1 == fpingHosts) sliceSeconds = MillisecondsSince(start) / 1000.0;
             if ((i + 1) % every == 0 || i + 1 == hosts)
                 samples.push_back({i + 1, MillisecondsSince(start) / 1000.0, ResidentKb(), OpenDescriptors(),
                                    client.RawSocket.InFlightCount()});
@@ -160,7 +162,7 @@ int main(int argc, char** argv) {
     if (ProgramAvailable("fping") && fpingHosts > 0) {
         fpingDefault = FpingHostsPerSecond(fpingHosts, {}, fpingDefaultMs, fpingFailures);
         fpingOneTry = FpingHostsPerSecond(fpingHosts, {"-t", "3000", "-r", "0"}, fpingOneTryMs, fpingFailures);
-        std::printf("fping -q (its defaults: 10 ms apart, 3 retries) over the first %d: %.1f s, %.1f hosts/s; "
+        std::printf("fping -q with its defaults (retries included) over the first %d: %.1f s, %.1f hosts/s; "
                     "fping -q -t 3000 -r 0: %.1f s, %.1f hosts/s%s\n",
                     fpingHosts, fpingDefaultMs / 1000, fpingDefault, fpingOneTryMs / 1000, fpingOneTry,
                     fpingFailures == 0 ? "" : " (with failures)");
@@ -172,9 +174,16 @@ int main(int argc, char** argv) {
     std::printf("RESULT silent-hosts %d hosts: resident memory %ld .. %ld kB, open descriptors %d .. %d after the "
                 "first %d hosts (flat)%s\n",
                 hosts, rssLow, rssHigh, fdLow, fdHigh, first.Hosts, clean ? "" : " (with failures)");
-    if (fpingDefault > 0)
+    if (fpingDefault > 0) {
         std::printf("RESULT silent-hosts %.1f hosts/s after the first %d, fping default %.1f hosts/s: ratio %.1f "
                     "(fping -t 3000 -r 0: %.1f hosts/s)\n",
                     steady, first.Hosts, fpingDefault, steady / fpingDefault, fpingOneTry);
+        // The same slice, tail of time-outs included on both sides.
+        if (sliceSeconds > 0)
+            std::printf("RESULT silent-hosts first %d hosts in %.2f s, fping default %.2f s (ratio %.3f), fping -t "
+                        "3000 -r 0 %.2f s (ratio %.3f)\n",
+                        fpingHosts, sliceSeconds, fpingDefaultMs / 1000, sliceSeconds * 1000 / fpingDefaultMs,
+                        fpingOneTryMs / 1000, sliceSeconds * 1000 / fpingOneTryMs);
+    }
     return 0;
 }

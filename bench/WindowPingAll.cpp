@@ -7,7 +7,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "EchoAccess.h"
 #include "OffscreenWindow.h"
 #include "QuorvaneApplication.h"
 #include "Samples.h"
@@ -38,19 +37,4 @@ void EnsureChildApplication() {
     static char name[] = "quorvane-bench-child";
     static char* argv[] = {name, nullptr};
     static TQuorvaneApplication application(argc, argv);
-}
-
-TIcmpAccess ProbedAccess() {
-    TEchoAccess access;
-    return access.Probe();
-}
-
-const char* AccessName(TIcmpAccess AAccess) {
-    switch (AAccess) {
-        case TIcmpAccess::Raw: return "raw socket";
-        case TIcmpAccess::Datagram: return "ping socket";
-        case TIcmpAccess::Helper: return "echo helper";
-        case TIcmpAccess::None: break;
-    }
-    return "none";
 }
