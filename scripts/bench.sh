@@ -22,8 +22,13 @@ if ! command -v fping >/dev/null 2>&1; then
 fi
 
 benchmarks=(bench_echo_exchange bench_ping_all bench_large_list bench_long_log bench_timeout)
-# On a /24 and a long list of silent hosts behind the router of routed-lan.sh.
+# On a /24 and a long list of silent hosts behind the router of routed-lan.sh:
+# the long list over a raw socket for 20,000 hosts with fping beside it, over
+# a ping socket and over the helper for 5,000 (the same pace; what they hold).
 routed_benchmarks=(bench_lan_ping_all bench_silent_hosts)
+routed_runs=("bench_lan_ping_all" "bench_silent_hosts --kind raw"
+  "bench_silent_hosts --kind ping --hosts 5000 --fping-hosts 0"
+  "bench_silent_hosts --kind helper --hosts 5000 --fping-hosts 0")
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_TESTS=OFF
 cmake --build build-bench -j "$(nproc)" --target "${benchmarks[@]}" "${routed_benchmarks[@]}" quorvane \
   quorvane-icmp-helper
@@ -54,12 +59,13 @@ for bench in "${benchmarks[@]}"; do
   echo "Load before ${bench}: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 minutes)"
   ./scripts/netns-run.sh "$prefix/bin/${bench}" 2> >(grep -v 'propagateSizeHints' >&2) | tee -a "$results"
 done
-for bench in "${routed_benchmarks[@]}"; do
+for run in "${routed_runs[@]}"; do
+  read -r -a command <<<"$run"
   echo
-  echo "Load before ${bench}: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 minutes)"
+  echo "Load before ${run}: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 minutes)"
   # 77: it printed why it skipped (a tool missing); the others still run.
-  { ./bench/routed-lan.sh "$prefix/bin/${bench}" || [ $? -eq 77 ]; } 2> >(grep -v 'propagateSizeHints' >&2) |
-    tee -a "$results"
+  { ./bench/routed-lan.sh "$prefix/bin/${command[0]}" "${command[@]:1}" || [ $? -eq 77 ]; } \
+    2> >(grep -v 'propagateSizeHints' >&2) | tee -a "$results"
 done
 echo
 echo "Summary"
