@@ -22,6 +22,7 @@
 #include "NetworkGuard.h"
 #include "Samples.h"
 #include "ScopedSysctl.h"
+#include "AccessProbe.h"
 #include "UnprivilegedWorker.h"
 #include "UserSpaceResponder.h"
 
@@ -73,7 +74,7 @@ TWorkerResult HelperExchanges(int ACount) {
 
 TClientBlock HelperClient(TUnprivilegedWorker& AWorker) {
     return [&AWorker](int ACount, std::vector<double>& ASamples, int& AFailures) {
-        const TWorkerResult result = AWorker.Run(0, ACount);
+        const TWorkerResult result = AWorker.Run(kProbeJob + 1, ACount);
         ASamples.insert(ASamples.end(), result.Samples.begin(), result.Samples.end());
         AFailures += result.Failures;
     };
@@ -150,11 +151,10 @@ int main(int argc, char** argv) {
     // No ping sockets for anyone in this namespace, so that the child has no
     // way but the helper. Set before the child starts; it checks.
     const TScopedSysctl noPingSockets("/proc/sys/net/ipv4/ping_group_range", "1 0");
-    TUnprivilegedWorker worker([](int, int ACount) { return HelperExchanges(ACount); });
-    const bool viaHelper = noPingSockets.Holds() && worker.Failure().empty();
-    if (!viaHelper)
-        std::printf("Echo exchange over the echo helper: SKIPPED: %s\n",
-                    noPingSockets.Holds() ? worker.Failure().c_str() : "cannot refuse ping sockets");
+    TUnprivilegedWorker worker(
+        [](int AKind, int ACount) { return AKind == kProbeJob ? ProbeJob() : HelperExchanges(ACount); });
+    const bool viaHelper = noPingSockets.Holds() && ChildColumnRuns(worker, TIcmpAccess::Helper, "Echo exchange");
+    if (!noPingSockets.Holds()) std::printf("Echo exchange over the echo helper: SKIPPED: cannot refuse ping sockets\n");
 
     TIdIcmpClient client;
     client.Host = "127.0.0.1";

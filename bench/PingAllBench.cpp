@@ -1,11 +1,9 @@
 // Benchmark 2: Ping All in the real window over 1,000 loopback hosts, against
 // the same 1,000 exchanges by the floor loop and by the echo client alone, and
 // against fping on the same targets, all in the same run. The window runs
-// twice per run: in this process over raw sockets, and in a child that runs as
-// nobody without ping sockets, over the echo helper.
-#include <QListWidget>
-#include <QPlainTextEdit>
-#include <QPushButton>
+// three times per run: in this process over raw sockets; in a child that runs
+// as nobody with ping sockets granted to its group; and in a child that runs
+// as nobody without ping sockets, over the echo helper.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,43 +18,30 @@
 #include "Samples.h"
 #include "ScopedSysctl.h"
 #include "Subprocess.h"
+#include "AccessProbe.h"
 #include "UnprivilegedWorker.h"
-#include "Unit1.h"
+#include "WindowPingAll.h"
 
 namespace {
 
 constexpr int kDefaultHosts = 1000;
 constexpr double kGoalFloorRatio = 5.0;
 
-// The whole run as the user sees it: from the click to the final state painted.
-// Failures counts hosts not shown "On" and log lines missing.
 double WindowRun(const std::vector<std::string>& AEntries, int& AFailures) {
-    TForm1 form;
-    form.AppendHostEntries(AEntries);
-    form.show();
-    SettleEvents();
-    const auto start = TClock::now();
-    form.btnPingAll->click();
-    QCoreApplication::processEvents();
-    const double ms = MillisecondsSince(start);
-    const int hosts = static_cast<int>(AEntries.size());
-    if (form.ListBoxStatus->count() != hosts) AFailures += hosts;
-    for (int i = 0; i < form.ListBoxStatus->count(); ++i)
-        if (form.ListBoxStatus->item(i)->text() != QStringLiteral("On")) ++AFailures;
-    // Three lines per host, and the empty line after the last line end.
-    if (form.Memo1->document()->blockCount() != 3 * hosts + 1) ++AFailures;
-    return ms;
+    return TimedPingAll(AEntries, std::vector<bool>(AEntries.size(), true), AFailures);
 }
 
-// In the unprivileged child: one window run over AHosts hosts, with the
-// child's own application object, made on first use.
-TWorkerResult HelperWindowRun(int AHosts) {
-    static int argc = 1;
-    static char name[] = "bench_ping_all";
-    static char* argv[] = {name, nullptr};
-    static TQuorvaneApplication application(argc, argv);
+// What an unprivileged child is asked to do: tell its transport, or run
+// the window over ACount hosts.
+enum TJobKind { kWindowRun = kProbeJob + 1 };
+
+TWorkerResult ChildJob(int AKind, int AHosts) {
+    EnsureChildApplication();
     TWorkerResult result;
-    result.Samples.push_back(WindowRun(LoopbackHostEntries(AHosts), result.Failures));
+    if (AKind == kProbeJob)
+        return ProbeJob();
+    else
+        result.Samples.push_back(WindowRun(LoopbackHostEntries(AHosts), result.Failures));
     return result;
 }
 
@@ -106,15 +91,14 @@ int main(int argc, char** argv) {
     }
     UseOffscreenPlatform();
     if (SkipWithoutPrivateRawNetwork("Ping All")) return 0;
-    // No ping sockets for anyone in this namespace, so that the child has no
-    // way but the helper. The child starts before this process has threads.
-    const TScopedSysctl noPingSockets("/proc/sys/net/ipv4/ping_group_range", "1 0");
-    TUnprivilegedWorker worker([](int, int AHosts) { return HelperWindowRun(AHosts); });
+    // Ping sockets for the one child's group only, so that the other has no
+    // way but the helper. The children start before this process has threads.
+    const TScopedSysctl pingGroup("/proc/sys/net/ipv4/ping_group_range", TUnprivilegedWorker::kPingGroupRange);
+    TUnprivilegedWorker pingWorker(ChildJob, TWorkerSockets::PingSockets);
+    TUnprivilegedWorker worker(ChildJob, TWorkerSockets::None);
     TQuorvaneApplication application(argc, argv);
-    const bool viaHelper = noPingSockets.Holds() && worker.Failure().empty();
-    if (!viaHelper)
-        std::printf("Ping All over the echo helper: SKIPPED: %s\n",
-                    noPingSockets.Holds() ? worker.Failure().c_str() : "cannot refuse ping sockets");
+    const bool viaPing = pingGroup.Holds() && ChildColumnRuns(pingWorker, TIcmpAccess::Datagram, "Ping All");
+    const bool viaHelper = pingGroup.Holds() && ChildColumnRuns(worker, TIcmpAccess::Helper, "Ping All");
     const bool haveFping = ProgramAvailable("fping");
     if (!haveFping) std::printf("fping not found in PATH: its columns stay empty (scripts/bench.sh installs it)\n");
 
@@ -122,23 +106,32 @@ int main(int argc, char** argv) {
     int warmFailures = 0;
     uint16_t sequence = 1;
     WindowRun(LoopbackHostEntries(50), warmFailures);  // fonts, styles and the first paint
-    if (viaHelper) worker.Run(0, 50);                   // the same, and the helper started
+    if (viaPing) pingWorker.Run(kWindowRun, 50);         // the same in the children,
+    if (viaHelper) worker.Run(kWindowRun, 50);           // and the helper started
     FloorRun(hosts, sequence, warmFailures);
 
     std::printf("Ping All over %d hosts 127.0.0.1 .. %s: %d runs (milliseconds per whole run)\n", hosts,
                 LoopbackText(hosts - 1).c_str(), runs);
-    TTable table({"run", "window Ping All", "window over helper", "client alone", "floor loop", "fping -i 0",
-                  "fping (default -i)", "window/floor", "window/fping -i 0", "helper/window", "helper/fping -i 0",
-                  "failures", "helper failures"});
-    std::vector<double> window, helper, client, floor, fpingFast, fpingDefault, floorRatios, fpingRatios,
-        helperRatios, helperFpingRatios;
-    int failures = 0, helperFailures = 0;
+    TTable table({"run", "window Ping All", "window over ping socket", "window over helper", "client alone",
+                  "floor loop", "fping -i 0", "fping (default -i)", "window/floor", "window/fping -i 0",
+                  "ping socket/fping -i 0", "helper/window", "helper/fping -i 0", "failures", "ping socket failures",
+                  "helper failures"});
+    std::vector<double> window, overPing, helper, client, floor, fpingFast, fpingDefault, floorRatios, fpingRatios,
+        pingFpingRatios, helperRatios, helperFpingRatios;
+    int failures = 0, pingFailures = 0, helperFailures = 0;
     for (int r = 1; r <= runs; ++r) {
-        int runFailures = 0, runHelperFailures = 0;
+        int runFailures = 0, runPingFailures = 0, runHelperFailures = 0;
         window.push_back(WindowRun(entries, runFailures));
+        std::string overPingCell = "-", pingFpingRatio = "-";
+        if (viaPing) {
+            const TWorkerResult result = pingWorker.Run(kWindowRun, hosts);
+            runPingFailures += result.Failures;
+            overPing.push_back(result.Samples.empty() ? 0 : result.Samples.front());
+            overPingCell = Fixed(overPing.back(), 1);
+        }
         std::string overHelper = "-", helperRatio = "-", helperFpingRatio = "-";
         if (viaHelper) {
-            const TWorkerResult result = worker.Run(0, hosts);
+            const TWorkerResult result = worker.Run(kWindowRun, hosts);
             runHelperFailures += result.Failures;
             helper.push_back(result.Samples.empty() ? 0 : result.Samples.front());
             overHelper = Fixed(helper.back(), 1);
@@ -153,6 +146,10 @@ int main(int argc, char** argv) {
             fast = Fixed(fpingFast.back(), 1);
             fpingRatios.push_back(window.back() / fpingFast.back());
             fastRatio = Fixed(fpingRatios.back(), 3);
+            if (viaPing) {
+                pingFpingRatios.push_back(overPing.back() / fpingFast.back());
+                pingFpingRatio = Fixed(pingFpingRatios.back(), 3);
+            }
             if (viaHelper) {
                 helperFpingRatios.push_back(helper.back() / fpingFast.back());
                 helperFpingRatio = Fixed(helperFpingRatios.back(), 3);
@@ -164,18 +161,22 @@ int main(int argc, char** argv) {
         }
         floorRatios.push_back(window.back() / floor.back());
         failures += runFailures;
+        pingFailures += runPingFailures;
         helperFailures += runHelperFailures;
-        table.Row({std::to_string(r), Fixed(window.back(), 1), overHelper, Fixed(client.back(), 1),
-                   Fixed(floor.back(), 1), fast, slow, Fixed(floorRatios.back(), 2), fastRatio, helperRatio,
-                   helperFpingRatio, std::to_string(runFailures), viaHelper ? std::to_string(runHelperFailures) : "-"});
+        table.Row({std::to_string(r), Fixed(window.back(), 1), overPingCell, overHelper, Fixed(client.back(), 1),
+                   Fixed(floor.back(), 1), fast, slow, Fixed(floorRatios.back(), 2), fastRatio, pingFpingRatio,
+                   helperRatio, helperFpingRatio, std::to_string(runFailures),
+                   viaPing ? std::to_string(runPingFailures) : "-",
+                   viaHelper ? std::to_string(runHelperFailures) : "-"});
     }
     const auto medianOrDash = [](const std::vector<double>& AValues, int ADigits) {
         return AValues.empty() ? std::string("-") : Fixed(Median(AValues), ADigits);
     };
-    table.Row({"median", Fixed(Median(window), 1), medianOrDash(helper, 1), Fixed(Median(client), 1),
-               Fixed(Median(floor), 1), medianOrDash(fpingFast, 1), medianOrDash(fpingDefault, 1),
-               Fixed(Median(floorRatios), 2), medianOrDash(fpingRatios, 3), medianOrDash(helperRatios, 2),
-               medianOrDash(helperFpingRatios, 3), std::to_string(failures),
+    table.Row({"median", Fixed(Median(window), 1), medianOrDash(overPing, 1), medianOrDash(helper, 1),
+               Fixed(Median(client), 1), Fixed(Median(floor), 1), medianOrDash(fpingFast, 1),
+               medianOrDash(fpingDefault, 1), Fixed(Median(floorRatios), 2), medianOrDash(fpingRatios, 3),
+               medianOrDash(pingFpingRatios, 3), medianOrDash(helperRatios, 2), medianOrDash(helperFpingRatios, 3),
+               std::to_string(failures), viaPing ? std::to_string(pingFailures) : "-",
                viaHelper ? std::to_string(helperFailures) : "-"});
     table.Print();
     const double floorRatio = Median(floorRatios);
@@ -186,13 +187,19 @@ int main(int argc, char** argv) {
         std::printf("RESULT ping-all window/fping -i 0 median ratio %.3f (goal < 1): %s\n", fpingRatio,
                     fpingRatio < 1 && failures == 0 ? "MET" : "MISSED");
     }
-    // Figures without a goal of their own: what the helper adds to the run.
+    if (viaPing && haveFping) {
+        const double ratio = Median(pingFpingRatios);
+        std::printf("RESULT ping-all window over ping socket/fping -i 0 median ratio %.3f (goal < 1): %s\n", ratio,
+                    ratio < 1 && pingFailures == 0 ? "MET" : "MISSED");
+    }
+    // The helper's goal is the same as the others' (< 1 against fping).
     if (viaHelper) {
         std::printf("RESULT ping-all window over helper/window over raw sockets median ratio %.2f%s\n",
                     Median(helperRatios), helperFailures == 0 ? "" : " (with failures)");
         if (haveFping)
-            std::printf("RESULT ping-all window over helper/fping -i 0 median ratio %.3f%s\n",
-                        Median(helperFpingRatios), helperFailures == 0 ? "" : " (with failures)");
+            std::printf("RESULT ping-all window over helper/fping -i 0 median ratio %.3f (goal < 1): %s\n",
+                        Median(helperFpingRatios),
+                        Median(helperFpingRatios) < 1 && helperFailures == 0 ? "MET" : "MISSED");
     }
     return 0;
 }

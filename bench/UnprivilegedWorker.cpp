@@ -53,22 +53,29 @@ bool ReceiveText(int AHandle, std::string& AText) {
     return ReadAll(AHandle, AText.data(), length);
 }
 
-// Empty when the process is nobody and may open no ICMP socket of its own;
-// AFolder is then its working folder.
-std::string BecomeNobody(std::string& AFolder) {
-    if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+bool CanOpenIcmpSocket(int AType) {
+    const int handle = socket(AF_INET, AType | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (handle < 0) return false;
+    close(handle);
+    return true;
+}
+
+// Empty when the process is nobody, may open no raw ICMP socket and may open
+// a ping socket exactly when ASockets says so; AFolder is then its working
+// folder.
+std::string BecomeNobody(TWorkerSockets ASockets, std::string& AFolder) {
+    const gid_t group = ASockets == TWorkerSockets::PingSockets ? TUnprivilegedWorker::kPingGroup : kNobody;
+    if (setgroups(0, nullptr) != 0 || setresgid(group, group, group) != 0 ||
         setresuid(kNobody, kNobody, kNobody) != 0)
         return std::string("cannot become nobody: ") + std::strerror(errno);
     // Leaving uid 0 cleared every capability; the bounding set keeps
     // cap_net_raw, so that a program whose file carries it still gets it.
-    for (const int type : {SOCK_RAW, SOCK_DGRAM}) {
-        const int handle = socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
-        if (handle >= 0) {
-            close(handle);
-            return type == SOCK_RAW ? "nobody may still open a raw ICMP socket"
-                                    : "nobody may open a ping socket (net.ipv4.ping_group_range)";
-        }
-    }
+    if (CanOpenIcmpSocket(SOCK_RAW)) return "nobody may still open a raw ICMP socket";
+    const bool pingSockets = CanOpenIcmpSocket(SOCK_DGRAM);
+    if (ASockets == TWorkerSockets::None && pingSockets)
+        return "nobody may open a ping socket (net.ipv4.ping_group_range)";
+    if (ASockets == TWorkerSockets::PingSockets && !pingSockets)
+        return "no ping socket for group " + std::to_string(group) + " (net.ipv4.ping_group_range)";
     // A folder of its own for what the child's libraries keep at run time.
     char folder[] = "/tmp/quorvane-bench-XXXXXX";
     if (mkdtemp(folder) == nullptr || chdir(folder) != 0) return "cannot make a working folder";
@@ -80,7 +87,7 @@ std::string BecomeNobody(std::string& AFolder) {
 
 }  // namespace
 
-TUnprivilegedWorker::TUnprivilegedWorker(TJob AJob) {
+TUnprivilegedWorker::TUnprivilegedWorker(TJob AJob, TWorkerSockets ASockets) {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         FFailure = "no socketpair";
@@ -89,7 +96,7 @@ TUnprivilegedWorker::TUnprivilegedWorker(TJob AJob) {
     FChild = fork();
     if (FChild == 0) {
         close(ends[0]);
-        Serve(ends[1], AJob);
+        Serve(ends[1], AJob, ASockets);
     }
     close(ends[1]);
     if (FChild < 0) {
@@ -113,11 +120,11 @@ TUnprivilegedWorker::~TUnprivilegedWorker() {
     if (!FFolder.empty()) std::filesystem::remove_all(FFolder, ignored);
 }
 
-void TUnprivilegedWorker::Serve(int AChannel, const TJob& AJob) {
+void TUnprivilegedWorker::Serve(int AChannel, const TJob& AJob, TWorkerSockets ASockets) {
     // Not left behind when the benchmark dies.
     (void)prctl(PR_SET_PDEATHSIG, SIGKILL);
     std::string folder;
-    const std::string failure = BecomeNobody(folder);
+    const std::string failure = BecomeNobody(ASockets, folder);
     if (!SendText(AChannel, failure) || !failure.empty() || !SendText(AChannel, folder)) _exit(0);
     int32_t request[2];
     while (ReadAll(AChannel, request, sizeof request)) {

@@ -5,6 +5,7 @@
 // Made before the parent starts any thread (it forks).
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 struct TWorkerResult {
@@ -12,14 +13,26 @@ struct TWorkerResult {
     int Failures = 0;
 };
 
+// What ICMP sockets the child may open of its own: none (it has to go
+// through the echo helper), or ping sockets (net.ipv4.ping_group_range grants
+// its group, kPingGroup, and no other).
+enum class TWorkerSockets { None, PingSockets };
+
 class TUnprivilegedWorker {
 public:
     // Runs in the child for every request: AKind and ACount are the parent's.
     using TJob = std::function<TWorkerResult(int AKind, int ACount)>;
 
+    // The group of a child with ping sockets; the others run as nogroup
+    // (65534). A ping_group_range of "65533 65533" grants ping sockets to the
+    // one child and refuses them to the other, in the same namespace.
+    static constexpr gid_t kPingGroup = 65533;
+    static constexpr const char* kPingGroupRange = "65533 65533";
+
     // The child gives up its user, groups and capabilities, checks that it
-    // can open neither a raw ICMP socket nor a ping socket, and then serves.
-    explicit TUnprivilegedWorker(TJob AJob);
+    // cannot open a raw ICMP socket and that it can open a ping socket
+    // exactly when ASockets says so, and then serves.
+    explicit TUnprivilegedWorker(TJob AJob, TWorkerSockets ASockets = TWorkerSockets::None);
     ~TUnprivilegedWorker();
     TUnprivilegedWorker(const TUnprivilegedWorker&) = delete;
     TUnprivilegedWorker& operator=(const TUnprivilegedWorker&) = delete;
@@ -31,7 +44,7 @@ public:
     TWorkerResult Run(int AKind, int ACount);
 
 private:
-    [[noreturn]] void Serve(int AChannel, const TJob& AJob);
+    [[noreturn]] void Serve(int AChannel, const TJob& AJob, TWorkerSockets ASockets);
 
     int FChannel = -1;
     int FChild = -1;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing (fping among it), builds the benchmarks in a release
-# build and runs each of them inside a private network namespace with only
-# loopback up (see netns-run.sh). Every benchmark prints a table and the ratios
-# of figures measured in the same run; the RESULT lines are repeated at the end.
+# build and runs each of them inside a private network namespace: with only
+# loopback up (see netns-run.sh), or, for those that need hosts behind a
+# router, wired to a router namespace of their own (bench/routed-lan.sh).
+# Every benchmark prints a table and the ratios of figures measured in the
+# same run; the RESULT lines are repeated at the end.
 # The tree is installed into a temporary prefix, where the echo helper gets its
 # capability, and the benchmarks run from its bin/ folder: a process without
 # rights finds the helper there, next to it, as the installed window does.
@@ -20,15 +22,23 @@ if ! command -v fping >/dev/null 2>&1; then
 fi
 
 benchmarks=(bench_echo_exchange bench_ping_all bench_large_list bench_long_log bench_timeout)
+# On a /24 and a long list of silent hosts behind the router of routed-lan.sh:
+# the long list over a raw socket for 20,000 hosts with fping beside it, over
+# a ping socket and over the helper for 5,000 (the same pace; what they hold).
+routed_benchmarks=(bench_lan_ping_all bench_silent_hosts)
+routed_runs=("bench_lan_ping_all" "bench_silent_hosts --kind raw"
+  "bench_silent_hosts --kind ping --hosts 5000 --fping-hosts 0"
+  "bench_silent_hosts --kind helper --hosts 5000 --fping-hosts 0")
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_TESTS=OFF
-cmake --build build-bench -j "$(nproc)" --target "${benchmarks[@]}" quorvane quorvane-icmp-helper
+cmake --build build-bench -j "$(nproc)" --target "${benchmarks[@]}" "${routed_benchmarks[@]}" quorvane \
+  quorvane-icmp-helper
 
 prefix=$(mktemp -d)
 results=$(mktemp)
 trap 'rm -rf "$prefix" "$results"; hand_back build-bench' EXIT
 chmod 755 "$prefix"  # the benchmarks' unprivileged children run the helper from it
 cmake --install build-bench --prefix "$prefix" >/dev/null
-for bench in "${benchmarks[@]}"; do cp "build-bench/bench/${bench}" "$prefix/bin/"; done
+for bench in "${benchmarks[@]}" "${routed_benchmarks[@]}"; do cp "build-bench/bench/${bench}" "$prefix/bin/"; done
 
 export QT_QPA_PLATFORM=offscreen
 # Qt's notes about the offscreen platform are not figures.
@@ -48,6 +58,14 @@ for bench in "${benchmarks[@]}"; do
   # The machine may be shared: its load says how far to trust the figures.
   echo "Load before ${bench}: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 minutes)"
   ./scripts/netns-run.sh "$prefix/bin/${bench}" 2> >(grep -v 'propagateSizeHints' >&2) | tee -a "$results"
+done
+for run in "${routed_runs[@]}"; do
+  read -r -a command <<<"$run"
+  echo
+  echo "Load before ${run}: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 minutes)"
+  # 77: it printed why it skipped (a tool missing); the others still run.
+  { ./bench/routed-lan.sh "$prefix/bin/${command[0]}" "${command[@]:1}" || [ $? -eq 77 ]; } \
+    2> >(grep -v 'propagateSizeHints' >&2) | tee -a "$results"
 done
 echo
 echo "Summary"
