@@ -10,17 +10,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/privileges.sh
 hand_back_on_exit build-bench
-./scripts/install-deps.sh
-
-if ! command -v fping >/dev/null 2>&1; then
-  require_root "installing fping"
-  export DEBIAN_FRONTEND=noninteractive
-  "${root_cmd[@]}" apt-get update
-  "${root_cmd[@]}" apt-get install -y --no-install-recommends fping
-fi
+./scripts/install-deps.sh bench
 
 benchmarks=(bench_echo_exchange bench_ping_all bench_large_list bench_long_log bench_timeout)
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_TESTS=OFF
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_BENCH=ON -DQUORVANE_BUILD_TESTS=OFF
 cmake --build build-bench -j "$(nproc)" --target "${benchmarks[@]}" quorvane quorvane-icmp-helper
 
 prefix=$(mktemp -d)

@@ -5,7 +5,7 @@
 # Install it with: sudo apt install ./build-package/quorvane_<version>_<arch>.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+./scripts/install-deps.sh package
 
 out="build-package"
 build="$out/build"

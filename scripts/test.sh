@@ -18,7 +18,7 @@ if [ "$(id -u)" -ne 0 ] && [ "${QUORVANE_REDUCED_RUN:-}" != 1 ]; then
   exit 1
 fi
 hand_back_on_exit build build-sanitize build-package
-./scripts/install-deps.sh
+./scripts/install-deps.sh test
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -26,8 +26,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 
 failed=()
-./scripts/test-suite.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo || failed+=("plain (build/)")
-./scripts/test-suite.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON -DQUORVANE_BUILD_BENCH=OFF \
+# The plain build builds the benchmarks too, so that a change that breaks them
+# is seen here; scripts/bench.sh runs them.
+./scripts/test-suite.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_BUILD_TESTS=ON -DQUORVANE_BUILD_BENCH=ON \
+  || failed+=("plain (build/)")
+./scripts/test-suite.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON -DQUORVANE_BUILD_TESTS=ON \
+  -DQUORVANE_BUILD_BENCH=OFF \
   || failed+=("sanitizer (build-sanitize/)")
 ./scripts/check-package.sh || failed+=("Debian package (build-package/)")
 
