@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Every button and menu connection goes through this wrapper: an exception must
 // not unwind through Qt's event dispatch, so it ends here, in a message box; and

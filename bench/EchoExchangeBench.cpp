@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Benchmark 1: one EchoExchange against the floor loop, in the same run, in
 // two settings: the kernel of the namespace answers 127.0.0.1 (the answer is
 // queued before the client first looks for it), and a responder in user space

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Benchmark 3: a list file of 100,000 entries. Time from constructing the
 // window to its list being filled, and peak memory, against reading the same
 // file into memory with plain C++ in the same run. Every measurement runs in a

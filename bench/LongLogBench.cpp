@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Benchmark 4: 100,000 lines appended to the log of the real window through
 // TForm1::AppendLogLine. An append must not cost more as the log grows: the
 // last 1,000 appends against the first 1,000, in the same run.

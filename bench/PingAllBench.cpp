@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Benchmark 2: Ping All in the real window over 1,000 loopback hosts, against
 // the same 1,000 exchanges by the floor loop and by the echo client alone, and
 // against fping on the same targets, all in the same run. The window runs

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs another program (or this one in another role) and times it from the
 // start to its end, as a user running it would see it.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Benchmark 5: time-out precision, at 300 ms and at the 3000 ms the program
 // uses. With echo requests ignored by the kernel, an exchange must end no
 // earlier than its ReceiveTimeout and, at the median, within the limit + 0.1%

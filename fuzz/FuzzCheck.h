@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // A failed property ends the run the way a sanitizer report does, so that
 // libFuzzer keeps the input that broke it.

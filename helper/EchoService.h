@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The helper's main loop: takes orders from the channel, sends echo requests
 // on the raw socket, and hands back only the datagrams that answer the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The socket an echo exchange runs over, in this order of preference: a raw
 // ICMP socket when this process may open one; an ICMP datagram ("ping")

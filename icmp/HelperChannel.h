@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window's side of the echo helper (helper/): starts it on first need,
 // speaks its records (HelperRecord.h), and reaps it when the channel closes.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The records between the window's process and the echo helper, one
 // SOCK_SEQPACKET message each, of small fixed layouts. Numbers are stored

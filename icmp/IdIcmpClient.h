@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // ICMP echo client: one echo request per exchange, each over its own raw
 // socket, reported through OnReply.

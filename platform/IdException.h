@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Exceptions raised by the network layer and the echo client. Every one carries
 // the text shown to the user; EIdSocketError also carries the system's code.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Quorvane developers
+# SPDX-License-Identifier: MIT
 # Installs what is missing (fping among it), builds the benchmarks in a release
 # build and runs each of them inside a private network namespace with only
 # loopback up (see netns-run.sh). Every benchmark prints a table and the ratios

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Quorvane developers
+# SPDX-License-Identifier: MIT
 # Builds the Debian package quorvane_<version>_<arch>.deb into build-package/
 # from a clean Release build configured for /usr, with Debian's hardening flags.
 # The helper's capability is given by the package's postinst, not at build time.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Quorvane developers
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and runs every test: once in a plain build
 # (build/) and once under AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-sanitize/), all in a private network namespace (see netns-run.sh);

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // What assistive tools find in the window: each control that holds the
 // user's data has a name and a description, found by walking the window's
 // accessibility tree as a screen reader does.

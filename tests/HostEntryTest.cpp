@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Host entries and the log's reply lines.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // The echo client over real raw sockets, inside a private network namespace.
 #include <gtest/gtest.h>
 

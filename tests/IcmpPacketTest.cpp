@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Echo request layout and the decoder's verdict on crafted datagrams.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Address text, resolution rules and socket error reporting.
 #include <gtest/gtest.h>
 

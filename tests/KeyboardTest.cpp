@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Every command is reachable from the keyboard: Tab walks the controls in
 // the layout's order, Return or Space presses the focused button and leaves
 // the focus on it once the command ends, and the one command without a

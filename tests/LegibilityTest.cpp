@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // The host list, the status column and the log stay legible whatever palette
 // the desktop gives: measured on the pixels the window draws.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Save killed at any moment leaves the old or the new list whole and no
 // temporary file; where the file system has no unnamed files, the save still
 // replaces the list whole.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Save as an ordinary user: it follows only the symbolic links the kernel
 // would follow, leaves a list file the user may not write alone, and gives a
 // new file the user's umask. Root ignores mode bits, so these run as nobody.

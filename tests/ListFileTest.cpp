@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // The list file on real files: exact bytes back, line ends, failures that lose nothing.
 #include <gtest/gtest.h>
 

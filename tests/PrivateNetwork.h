@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: a private network namespace with only loopback up, entered by
 // the calling thread for the lifetime of the object and left afterwards.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // The status column follows what the user does to the host list's scroll bar.
 #include <gtest/gtest.h>
 

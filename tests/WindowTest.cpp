@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // The real main window on the offscreen platform.
 #include <gtest/gtest.h>
 

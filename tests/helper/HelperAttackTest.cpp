@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // The installed echo helper attacked directly by an ordinary user: records of
 // every wrong shape, destinations it must not send to, and another process's
 // echoes it must not hand back. Runs as nobody (NobodyMain.cpp) in a private

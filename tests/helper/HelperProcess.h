@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: the installed echo helper, started the way the window starts
 // it but driven with any bytes, as an attacker on the same machine could.

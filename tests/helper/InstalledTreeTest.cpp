@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // The installed tree as an ordinary user meets it: the window's program holds
 // no capability, and a style plugin loaded into it cannot open a raw socket;
 // the helper links only the C and C++ runtime, refuses to be run by hand, and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // List files that hold no proper list: the window starts at once, keeps what
 // it can read, warns when a file is there but cannot be read, and a later Save
 // leaves a valid list file (through a symbolic link: in the link's target,

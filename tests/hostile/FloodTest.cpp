@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Ping All over 50 answering loopback hosts while another process floods the
 // host with ICMP messages that concern none of its exchanges: every host still
 // ends "On" with exactly one reply line, and no exchange times out.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // A Qt generic plugin that the package check loads into the installed program
 // (QT_PLUGIN_PATH and QT_QPA_GENERIC_PLUGINS=quorvanepingdriver). The program
 // has no command line, so this is how the check drives the installed binary as

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // The window on a real X server (Xvfb): captured to PNG and checked against
 // the layout, pixel by pixel where the layout fixes colours.
 #include <gtest/gtest.h>
