@@ -4,11 +4,12 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <utility>
 
 void ShowException(std::exception_ptr AError) {
     QString text;
     try {
-        std::rethrow_exception(AError);
+        std::rethrow_exception(std::move(AError));
     } catch (const std::exception& error) {
         text = QString::fromUtf8(error.what());
     } catch (...) {

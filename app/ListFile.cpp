@@ -46,7 +46,7 @@ TListLoad LoadListFile(const std::string& APath) {
 }
 
 std::string SaveListFile(const std::vector<std::string>& AEntries, const std::string& APath) {
-    const std::string reason = ReplaceFileAtomically(APath, SerializeList(AEntries));
+    std::string reason = ReplaceFileAtomically(APath, SerializeList(AEntries));
     if (reason.empty()) return reason;
     return "Could not save the host list \"" + APath + "\": " + reason;
 }
