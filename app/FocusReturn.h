@@ -27,8 +27,8 @@ private:
     void FocusChanged(QWidget* AOld, QWidget* ANow);
 
     QPointer<QWidget> FButton;
-    bool FLeft = false;         // the focus left the button during the command
-    bool FLeftToWidget = false; // ... for a widget (a dialog's may be gone by now)
+    bool FLeft = false;          // the focus left the button during the command
+    bool FLeftToWidget = false;  // ... for a widget (a dialog's may be gone by now)
     QPointer<QWidget> FLeftTo;
     QMetaObject::Connection FWatch;
 };

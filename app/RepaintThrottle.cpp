@@ -24,10 +24,8 @@ bool IsUserInput(QEvent::Type AType) {
     case QEvent::ContextMenu:
     case QEvent::Drop:
     case QEvent::TouchBegin:
-    case QEvent::TabletPress:
-        return true;
-    default:
-        return false;
+    case QEvent::TabletPress: return true;
+    default: return false;
     }
 }
 

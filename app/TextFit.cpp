@@ -3,10 +3,10 @@
 #include "TextFit.h"
 
 #include <QFontMetrics>
-#include <algorithm>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <algorithm>
 
 void WidenToText(QLabel* ALabel) {
     const QFontMetrics metrics(ALabel->font());

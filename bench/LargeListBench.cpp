@@ -104,9 +104,8 @@ TFigures RunChild(const std::string& ASelf, const std::string& ARole, const std:
                   const std::string& AEmptyFolder) {
     const TSubprocessRun run = RunSubprocess({ASelf, "--child", ARole, AFolder, AEmptyFolder}, true);
     TFigures figures;
-    if (run.ExitCode != 0 ||
-        std::sscanf(run.Output.c_str(), "fill_ms %lf shown_ms %lf hwm_kb %ld items %ld", &figures.FillMs,
-                    &figures.ShownMs, &figures.HwmKb, &figures.Items) != 4)
+    if (run.ExitCode != 0 || std::sscanf(run.Output.c_str(), "fill_ms %lf shown_ms %lf hwm_kb %ld items %ld",
+                                         &figures.FillMs, &figures.ShownMs, &figures.HwmKb, &figures.Items) != 4)
         std::printf("child %s failed (exit %d): %s\n", ARole.c_str(), run.ExitCode, run.Output.c_str());
     return figures;
 }
@@ -144,8 +143,8 @@ int main(int argc, char** argv) {
 
     std::printf("Large list: %s of %d entries, %d runs, each figure from a fresh process\n", kListFileName, kEntries,
                 runs);
-    TTable table({"run", "plain read ms", "plain read again ms", "window filled ms", "window shown ms", "filled/plain", "plain peak MB",
-                  "empty window peak MB", "full window peak MB", "full - empty MB"});
+    TTable table({"run", "plain read ms", "plain read again ms", "window filled ms", "window shown ms", "filled/plain",
+                  "plain peak MB", "empty window peak MB", "full window peak MB", "full - empty MB"});
     std::vector<double> plainMs, plainAgainMs, fillMs, shownMs, timeRatios, plainMb, emptyMb, fullMb, extraMb;
     bool complete = true;
     for (int r = 1; r <= runs; ++r) {
@@ -162,13 +161,13 @@ int main(int argc, char** argv) {
         emptyMb.push_back(empty.HwmKb / 1024.0);
         fullMb.push_back(full.HwmKb / 1024.0);
         extraMb.push_back((full.HwmKb - empty.HwmKb) / 1024.0);
-        table.Row({std::to_string(r), Fixed(plainMs.back(), 2), Fixed(plainAgainMs.back(), 2), Fixed(fillMs.back(), 1), Fixed(shownMs.back(), 1),
-                   Fixed(timeRatios.back(), 2), Fixed(plainMb.back(), 1), Fixed(emptyMb.back(), 1),
-                   Fixed(fullMb.back(), 1), Fixed(extraMb.back(), 1)});
+        table.Row({std::to_string(r), Fixed(plainMs.back(), 2), Fixed(plainAgainMs.back(), 2), Fixed(fillMs.back(), 1),
+                   Fixed(shownMs.back(), 1), Fixed(timeRatios.back(), 2), Fixed(plainMb.back(), 1),
+                   Fixed(emptyMb.back(), 1), Fixed(fullMb.back(), 1), Fixed(extraMb.back(), 1)});
     }
-    table.Row({"median", Fixed(Median(plainMs), 2), Fixed(Median(plainAgainMs), 2), Fixed(Median(fillMs), 1), Fixed(Median(shownMs), 1),
-               Fixed(Median(timeRatios), 2), Fixed(Median(plainMb), 1), Fixed(Median(emptyMb), 1),
-               Fixed(Median(fullMb), 1), Fixed(Median(extraMb), 1)});
+    table.Row({"median", Fixed(Median(plainMs), 2), Fixed(Median(plainAgainMs), 2), Fixed(Median(fillMs), 1),
+               Fixed(Median(shownMs), 1), Fixed(Median(timeRatios), 2), Fixed(Median(plainMb), 1),
+               Fixed(Median(emptyMb), 1), Fixed(Median(fullMb), 1), Fixed(Median(extraMb), 1)});
     table.Print();
     if (!complete) std::printf("some run did not hold all %d entries\n", kEntries);
     const double timeRatio = Median(timeRatios);

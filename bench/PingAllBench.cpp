@@ -22,8 +22,8 @@
 #include "Samples.h"
 #include "ScopedSysctl.h"
 #include "Subprocess.h"
-#include "UnprivilegedWorker.h"
 #include "Unit1.h"
+#include "UnprivilegedWorker.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     int warmFailures = 0;
     uint16_t sequence = 1;
     WindowRun(LoopbackHostEntries(50), warmFailures);  // fonts, styles and the first paint
-    if (viaHelper) worker.Run(0, 50);                   // the same, and the helper started
+    if (viaHelper) worker.Run(0, 50);                  // the same, and the helper started
     FloorRun(hosts, sequence, warmFailures);
 
     std::printf("Ping All over %d hosts 127.0.0.1 .. %s: %d runs (milliseconds per whole run)\n", hosts,
@@ -132,8 +132,8 @@ int main(int argc, char** argv) {
     TTable table({"run", "window Ping All", "window over helper", "client alone", "floor loop", "fping -i 0",
                   "fping (default -i)", "window/floor", "window/fping -i 0", "helper/window", "helper/fping -i 0",
                   "failures", "helper failures"});
-    std::vector<double> window, helper, client, floor, fpingFast, fpingDefault, floorRatios, fpingRatios,
-        helperRatios, helperFpingRatios;
+    std::vector<double> window, helper, client, floor, fpingFast, fpingDefault, floorRatios, fpingRatios, helperRatios,
+        helperFpingRatios;
     int failures = 0, helperFailures = 0;
     for (int r = 1; r <= runs; ++r) {
         int runFailures = 0, runHelperFailures = 0;

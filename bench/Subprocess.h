@@ -8,10 +8,10 @@
 
 struct TSubprocessRun {
     bool Started = false;
-    int ExitCode = -1;    // -1 when it did not exit normally
-    double WallMs = 0;    // from spawning to reaping
-    long MaxRssKb = 0;    // its peak resident memory (ru_maxrss)
-    std::string Output;   // its standard output, when captured
+    int ExitCode = -1;   // -1 when it did not exit normally
+    double WallMs = 0;   // from spawning to reaping
+    long MaxRssKb = 0;   // its peak resident memory (ru_maxrss)
+    std::string Output;  // its standard output, when captured
 };
 
 // Runs AArguments[0] (looked up in PATH) with the rest as arguments. Standard

@@ -89,8 +89,10 @@ void TEchoService::Send(const THelperOrder& AOrder) {
         do {
             sent = sendto(FRaw, message.data(), length, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
         } while (sent < 0 && errno == EINTR);
-        if (sent < 0) code = errno;
-        else if (static_cast<size_t>(sent) != length) code = EIO;
+        if (sent < 0)
+            code = errno;
+        else if (static_cast<size_t>(sent) != length)
+            code = EIO;
     }
     if (code == 0) {
         FInFlight = true;

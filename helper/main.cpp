@@ -33,8 +33,8 @@ bool IsChannel(int AHandle) {
 
 void SayReady(int ACode) {
     std::array<uint8_t, kHelperStatusRecord> record;
-    (void)send(kChannel, record.data(), BuildStatusReply(record, THelperRecordKind::Ready, static_cast<uint32_t>(ACode)),
-               MSG_NOSIGNAL);
+    (void)send(kChannel, record.data(),
+               BuildStatusReply(record, THelperRecordKind::Ready, static_cast<uint32_t>(ACode)), MSG_NOSIGNAL);
 }
 
 }  // namespace

@@ -80,17 +80,14 @@ void TEchoSocket::SendDatagram(const std::string& AAddress, int APort, const uin
 
 bool TEchoSocket::WaitReadable(int AMilliseconds) {
     switch (FKind) {
-    case TIcmpAccess::None:
-        return false;
-    case TIcmpAccess::Helper:
-        return THelperChannel::Shared().WaitReadable(AMilliseconds);
+    case TIcmpAccess::None: return false;
+    case TIcmpAccess::Helper: return THelperChannel::Shared().WaitReadable(AMilliseconds);
     case TIcmpAccess::Datagram: {
         const short events = FSocket.WaitEvents(AMilliseconds);
         FErrorQueued = (events & POLLERR) != 0;
         return events != 0;
     }
-    case TIcmpAccess::Raw:
-        break;
+    case TIcmpAccess::Raw: break;
     }
     if (FAnswerFilterDue && AMilliseconds != 0) {
         // The first wait looks before it pays for the filter: on loopback
@@ -107,15 +104,13 @@ bool TEchoSocket::WaitReadable(int AMilliseconds) {
 
 int TEchoSocket::ReceiveDatagram(uint8_t* ABuffer, int ALength) {
     switch (FKind) {
-    case TIcmpAccess::Helper:
-        return THelperChannel::Shared().ReceiveAnswer(ABuffer, ALength);
+    case TIcmpAccess::Helper: return THelperChannel::Shared().ReceiveAnswer(ABuffer, ALength);
     case TIcmpAccess::Datagram: {
         const bool errorSeen = FErrorQueued;
         FErrorQueued = false;
         return ReadPingDatagram(FSocket, ABuffer, ALength, errorSeen);
     }
-    default:
-        return FSocket.ReceiveDatagram(ABuffer, ALength);
+    default: return FSocket.ReceiveDatagram(ABuffer, ALength);
     }
 }
 

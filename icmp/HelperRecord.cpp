@@ -105,8 +105,7 @@ THelperReply ParseHelperReply(std::span<const uint8_t> ARecord) {
         reply.Code = LsbFirst32(ARecord, 4);
         reply.Identifier = static_cast<uint16_t>(ARecord[8] | (ARecord[9] << 8));
         break;
-    default:
-        return reply;
+    default: return reply;
     }
     reply.Kind = kind;
     reply.Valid = true;

@@ -36,10 +36,10 @@ enum class THelperRefusal : uint8_t {
     BadTtl = 6,          // outside 1..255
 };
 
-constexpr size_t kHelperOrderHeader = 12;      // kind, padding, destination, TTL
-constexpr size_t kHelperMinMessage = 8;        // an ICMP header
-constexpr size_t kHelperMaxMessage = 964;      // its answer under a 60-byte IP header fits 1024 bytes
-constexpr size_t kHelperMaxDatagram = 1024;    // the client's receive area
+constexpr size_t kHelperOrderHeader = 12;    // kind, padding, destination, TTL
+constexpr size_t kHelperMinMessage = 8;      // an ICMP header
+constexpr size_t kHelperMaxMessage = 964;    // its answer under a 60-byte IP header fits 1024 bytes
+constexpr size_t kHelperMaxDatagram = 1024;  // the client's receive area
 constexpr size_t kHelperStatusRecord = 12;
 constexpr size_t kHelperMaxOrder = kHelperOrderHeader + kHelperMaxMessage;
 constexpr size_t kHelperMaxReply = 4 + kHelperMaxDatagram;

@@ -107,8 +107,7 @@ TDecodedReply DecodeDatagram(std::span<const uint8_t> ADatagram, uint16_t AIdent
     case kEchoRequest:  // our own request looping back, or someone pinging us
     case kRedirect:     // advisory: the request may still be answered
         return result;
-    default:
-        break;
+    default: break;
     }
     const auto quoted = icmp.subspan(kIcmpHeader);
     if (!QuotesOurRequest(quoted, AIdentifier, ASequence, ATarget)) return result;

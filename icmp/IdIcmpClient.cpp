@@ -75,8 +75,8 @@ void TIdIcmpClient::AwaitReply(int ALimit, TReplyStatus& AStatus) {
     const uint32_t start = TickMs();
     int64_t remaining = ALimit;
     for (;;) {
-        const int count = ReceiveWithin(FReceiveArea.data(), static_cast<int>(FReceiveArea.size()),
-                                        static_cast<int>(remaining));
+        const int count =
+            ReceiveWithin(FReceiveArea.data(), static_cast<int>(FReceiveArea.size()), static_cast<int>(remaining));
         TIdStack::CheckSocketResult(count);
         if (DecodePacket(count, AStatus)) return;
         remaining = static_cast<int64_t>(ALimit) - ElapsedMs(start, TickMs());
@@ -101,12 +101,9 @@ bool TIdIcmpClient::DecodePacket(int AByteCount, TReplyStatus& AStatus) {
     const auto received = std::span<const uint8_t>(FReceiveArea).first(static_cast<size_t>(AByteCount));
     const TDecodedReply decoded = DecodeDatagram(received, FIdentifier, FSequenceCounter, FTarget);
     switch (decoded.Verdict) {
-    case TDecodeVerdict::Skip:
-        return false;
-    case TDecodeVerdict::UnexpectedType:
-        throw EIdIcmpException("Non-echo type response received");
-    case TDecodeVerdict::Answer:
-        break;
+    case TDecodeVerdict::Skip: return false;
+    case TDecodeVerdict::UnexpectedType: throw EIdIcmpException("Non-echo type response received");
+    case TDecodeVerdict::Answer: break;
     }
     AStatus.ByteCount = AByteCount;
     AStatus.SourceAddress = TIdStack::FormatIpv4(decoded.Source);

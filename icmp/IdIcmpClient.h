@@ -41,7 +41,7 @@ private:
     std::array<uint8_t, 1024> FRequestArea{};
     uint16_t FSequenceCounter = 3489;
     int32_t FRequestLength = 52;
-    uint16_t FIdentifier = 0;    // of the request in flight
-    TIpv4Address FTarget{};      // where the request in flight went
+    uint16_t FIdentifier = 0;     // of the request in flight
+    TIpv4Address FTarget{};       // where the request in flight went
     uint32_t FSendStartTick = 0;  // just before the request left
 };

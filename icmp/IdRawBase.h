@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "IdComponent.h"
 #include "EchoSocket.h"
+#include "IdComponent.h"
 
 class TIdRawBase : public TIdComponent {
 public:

@@ -70,10 +70,9 @@ int ReadPingError(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALength) {
     // connected, the one the route chose); unknown otherwise.
     uint8_t source[4] = {0, 0, 0, 0};
     if (!ASocket.LocalAddress(source)) std::memset(source, 0, sizeof source);
-    return static_cast<int>(ComposeErrorDatagram(ABuffer, static_cast<size_t>(ALength), offender,
-                                                 TtlFrom(message, 0), report->ee_type, report->ee_code,
-                                                 report->ee_info, source, destination, received.Data,
-                                                 static_cast<size_t>(got)));
+    return static_cast<int>(ComposeErrorDatagram(ABuffer, static_cast<size_t>(ALength), offender, TtlFrom(message, 0),
+                                                 report->ee_type, report->ee_code, report->ee_info, source, destination,
+                                                 received.Data, static_cast<size_t>(got)));
 }
 
 }  // namespace

@@ -72,11 +72,11 @@ bool WriteAll(int AFd, const char* AData, size_t ALength) {
 
 // What a save replaces: a name in a folder, and the file it held.
 struct TTarget {
-    TFd Folder;               // O_PATH descriptor; every later step works relative to it
+    TFd Folder;  // O_PATH descriptor; every later step works relative to it
     std::string Name;
-    bool Existed = false;     // a file stood there before the save
+    bool Existed = false;       // a file stood there before the save
     bool CreatedEmpty = false;  // the save created it empty to follow a dangling link
-    struct stat File {};      // that file, when Existed or CreatedEmpty
+    struct stat File {};        // that file, when Existed or CreatedEmpty
 };
 
 // Fills in the folder and name of the file open as AFile from the path the
@@ -137,8 +137,7 @@ int FindTarget(const std::string& APath, TTarget& ATarget) {
 // Undoes the creation of a dangling link's target, unless someone wrote to it.
 void RemoveCreatedEmpty(const TTarget& ATarget) {
     struct stat now {};
-    if (ATarget.Folder.Get() < 0 ||
-        fstatat(ATarget.Folder.Get(), ATarget.Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+    if (ATarget.Folder.Get() < 0 || fstatat(ATarget.Folder.Get(), ATarget.Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
         return;
     if (now.st_dev == ATarget.File.st_dev && now.st_ino == ATarget.File.st_ino && now.st_size == 0)
         (void)unlinkat(ATarget.Folder.Get(), ATarget.Name.c_str(), 0);
@@ -149,7 +148,7 @@ std::string FreshName(const std::string& ABase) {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char random[6];
     if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-        timespec now {};
+        timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         unsigned long mix = static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(getpid()) << 20);
         for (unsigned char& byte : random) byte = static_cast<unsigned char>(mix >>= 5);

@@ -20,8 +20,7 @@ public:
 // A socket call failed; LastError() is the system's error code.
 class EIdSocketError : public EIdException {
 public:
-    EIdSocketError(int ALastError, const std::string& AMessage)
-        : EIdException(AMessage), FLastError(ALastError) {}
+    EIdSocketError(int ALastError, const std::string& AMessage) : EIdException(AMessage), FLastError(ALastError) {}
     int LastError() const noexcept { return FLastError; }
 
 private:

@@ -64,7 +64,8 @@ TEST(AccessibleNames, EachDataControlIsNamedAndDescribed) {
     EXPECT_EQ(found[form.ListBoxStatus].Name, form.Label2->text());
 
     // The buttons are named by their captions.
-    for (QPushButton* button : {form.btnPing, form.btnAdd, form.btnDelete, form.btnPingAll, form.btnSave, form.btnExit}) {
+    for (QPushButton* button :
+         {form.btnPing, form.btnAdd, form.btnDelete, form.btnPingAll, form.btnSave, form.btnExit}) {
         ASSERT_TRUE(found.contains(button)) << button->text().toStdString();
         EXPECT_EQ(found[button].Name, button->text());
         EXPECT_EQ(found[button].Role, QAccessible::Button);

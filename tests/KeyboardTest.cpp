@@ -8,8 +8,8 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QListWidget>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -49,8 +49,8 @@ std::string NameOf(QWidget* AWidget) {
 }  // namespace
 
 TEST_F(Keyboard, TabFollowsTheLayoutOrder) {
-    const QList<QWidget*> order = {form.btnPingAll, form.ListBoxAlias_IP, form.btnAdd,  form.btnExit, form.btnDelete,
-                                   form.btnSave,    form.ListBoxStatus,   form.Edit1, form.btnPing, form.Memo1};
+    const QList<QWidget*> order = {form.btnPingAll, form.ListBoxAlias_IP, form.btnAdd, form.btnExit, form.btnDelete,
+                                   form.btnSave,    form.ListBoxStatus,   form.Edit1,  form.btnPing, form.Memo1};
     form.btnPingAll->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), form.btnPingAll);
     for (qsizetype i = 1; i < order.size(); ++i)
@@ -61,7 +61,8 @@ TEST_F(Keyboard, TabFollowsTheLayoutOrder) {
 }
 
 TEST_F(Keyboard, ReturnAndSpacePressTheFocusedButton) {
-    for (QPushButton* button : {form.btnPing, form.btnAdd, form.btnDelete, form.btnPingAll, form.btnSave, form.btnExit}) {
+    for (QPushButton* button :
+         {form.btnPing, form.btnAdd, form.btnDelete, form.btnPingAll, form.btnSave, form.btnExit}) {
         // The key is under test here, not the command behind the button.
         QObject::disconnect(button, nullptr, &form, nullptr);
         QSignalSpy clicked(button, &QPushButton::clicked);
@@ -98,7 +99,8 @@ class KeyboardCommand : public Keyboard, public ::testing::WithParamInterface<TK
 void ExpectLoopbackReplies(TForm1& AForm, int ACount) {
     const QString log = AForm.Memo1->toPlainText();
     EXPECT_EQ(log.count(QStringLiteral("Reply from 127.0.0.1: ")), ACount) << log.toStdString();
-    EXPECT_TRUE(log.trimmed().endsWith(QStringLiteral("===================== END ====================="))) << log.toStdString();
+    EXPECT_TRUE(log.trimmed().endsWith(QStringLiteral("===================== END =====================")))
+        << log.toStdString();
 }
 
 const auto kNothing = [](TForm1&) {};

@@ -74,7 +74,7 @@ TEST_F(ListFileSaveAsUser, FollowsOnlyTheLinksTheKernelFollows) {
         bool sharedFolder;  // the link lies in a sticky world-writable folder like /tmp, else in the user's own
         uid_t linkOwner;
         uid_t saver;
-        bool dangling;      // the link points at a file that does not exist yet
+        bool dangling;  // the link points at a file that does not exist yet
         bool followed;
     };
     const Case cases[] = {
@@ -179,7 +179,8 @@ TEST(ListFileSave, NewFileTakesTheUmask) {
     const Case cases[] = {{022, 0644}, {027, 0640}, {002, 0664}, {077, 0600}};
     for (const Case& c : cases) {
         for (const bool throughLink : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.umask << (throughLink ? ", through a link" : ""));
+            SCOPED_TRACE(testing::Message()
+                         << "umask " << std::oct << c.umask << (throughLink ? ", through a link" : ""));
             TTempFolder folder;
             const std::string path = folder.File(kListFileName);
             const std::string file = throughLink ? folder.File("lists.txt") : path;

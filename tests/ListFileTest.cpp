@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sched.h>
 #include <sys/mount.h>
-#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,7 +33,13 @@ TEST(ParseListFile, LineEnds) {
         {"empty line in the middle", "a\r\n\r\nb\r\n", {"a", "", "b"}},
         {"only a line end", "\r\n", {""}},
         {"empty file", "", {}},
-        {"NUL and byte 26 are ordinary", std::string("a\0b\x1A" "c\n", 6), {std::string("a\0b\x1A" "c", 5)}},
+        {"NUL and byte 26 are ordinary",
+         std::string("a\0b\x1A"
+                     "c\n",
+                     6),
+         {std::string("a\0b\x1A"
+                      "c",
+                      5)}},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseListFile(c.bytes), c.lines) << c.name;
 }
@@ -43,11 +49,12 @@ TEST(ListFile, SavedEntriesComeBackByteForByte) {
     const std::string path = folder.File("PClist.txt");
     const Lines entries = {
         "pc1 : 192.168.0.1",
-        "caf\xC3\xA9 : 10.0.0.1",          // UTF-8
-        "b\xE4" "ckerei : 10.0.0.2",          // Latin-1, not valid UTF-8
-        std::string(80, 'x'),              // exactly 80 characters
+        "caf\xC3\xA9 : 10.0.0.1",  // UTF-8
+        "b\xE4"
+        "ckerei : 10.0.0.2",                                    // Latin-1, not valid UTF-8
+        std::string(80, 'x'),                                   // exactly 80 characters
         std::string(255, 'a') + " : " + std::string(255, 'b'),  // the longest Add can build
-        "",                                // empty entry
+        "",                                                     // empty entry
         "tab\there : %s%n",
     };
     ASSERT_EQ(SaveListFile(entries, path), "");
@@ -103,9 +110,10 @@ TEST(ListFile, SaveThroughASymlinkReplacesTheTargetAndKeepsMode) {
     struct stat info {};
     ASSERT_EQ(stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("lists")),
-                            std::filesystem::directory_iterator{}),
-              1) << "no temporary file is left";
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder.File("lists")), std::filesystem::directory_iterator{}),
+        1)
+        << "no temporary file is left";
 }
 
 namespace {

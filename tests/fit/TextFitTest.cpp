@@ -66,8 +66,8 @@ TEST_F(TextFit, LabelsAreNotClipped) {
 }
 
 TEST_F(TextFit, ButtonCaptionsAreNotClipped) {
-    for (const QPushButton* button : {form.btnPing, form.btnAdd, form.btnDelete, form.btnPingAll, form.btnSave,
-                                      form.btnExit}) {
+    for (const QPushButton* button :
+         {form.btnPing, form.btnAdd, form.btnDelete, form.btnPingAll, form.btnSave, form.btnExit}) {
         QStyleOptionButton option;
         option.initFrom(button);
         const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
@@ -79,8 +79,9 @@ TEST_F(TextFit, ButtonCaptionsAreNotClipped) {
 }
 
 TEST_F(TextFit, LogLinesStayWhole) {
-    for (const char* line : {"Pinging \"255.255.255.255\"...", "Reply from 255.255.255.255: bytes=72 time=2999ms TTL=255",
-                             "Request timed out.", "===================== END ====================="})
+    for (const char* line :
+         {"Pinging \"255.255.255.255\"...", "Reply from 255.255.255.255: bytes=72 time=2999ms TTL=255",
+          "Request timed out.", "===================== END ====================="})
         form.AppendLogLine(line);
     form.AppendLogLine("");
     QApplication::processEvents();

@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <map>
-#include <csignal>
+#include <netinet/in.h>
 #include <random>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include "HelperProcess.h"
@@ -81,8 +81,7 @@ TEST_F(HelperAttack, HoldsNoCapabilityOnceItHasItsSocket) {
         const size_t value = line.find_first_not_of(" \t", colon + 1);
         fields[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
     }
-    for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"})
-        EXPECT_EQ(fields[set], "0000000000000000") << set;
+    for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"}) EXPECT_EQ(fields[set], "0000000000000000") << set;
     EXPECT_EQ(fields["NoNewPrivs"], "1");
     EXPECT_EQ(fields["Seccomp"], "2") << "a seccomp filter is in place";
 }

@@ -12,7 +12,7 @@ using TBytes = std::vector<uint8_t>;
 
 class THelperProcess {
 public:
-    THelperProcess();  // starts the helper; Failure() says when it could not
+    THelperProcess();   // starts the helper; Failure() says when it could not
     ~THelperProcess();  // closes the channel and collects the helper
     THelperProcess(const THelperProcess&) = delete;
     THelperProcess& operator=(const THelperProcess&) = delete;

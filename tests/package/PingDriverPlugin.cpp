@@ -50,8 +50,8 @@ QPushButton* FindPingButton() {
 }
 
 int AnswerLines(const QString& ALog) {
-    return ALog.count("Reply from") + ALog.count("Request timed out.") +
-           ALog.count("Destination") + ALog.count("TTL expired");
+    return ALog.count("Reply from") + ALog.count("Request timed out.") + ALog.count("Destination") +
+           ALog.count("TTL expired");
 }
 
 class TPingDriver : public QObject {

@@ -29,6 +29,7 @@ TEST(Wayland, OpensAndPingsLoopback) {
     const QStringList lines = form.Memo1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5) << form.Memo1->toPlainText().toStdString();
     EXPECT_EQ(lines[0], "Pinging \"127.0.0.1\"...");
-    for (int i = 1; i <= 3; ++i) EXPECT_TRUE(lines[i].startsWith("Reply from 127.0.0.1: bytes=72 ")) << lines[i].toStdString();
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(lines[i].startsWith("Reply from 127.0.0.1: bytes=72 ")) << lines[i].toStdString();
     EXPECT_EQ(lines[4], "===================== END =====================");
 }
