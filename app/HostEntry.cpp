@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #include "HostEntry.h"
 
 std::string MakeHostEntry(const std::string& AAlias, const std::string& AAddress) {

@@ -1,15 +1,14 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #include "IcmpRights.h"
 
 namespace {
 
 std::string WhatTheHelperLacks(THelperState AHelper, const std::string& AHelperPath) {
     switch (AHelper) {
-    case THelperState::Missing:
-        return "its echo helper is not installed at " + AHelperPath;
-    case THelperState::NoCapability:
-        return "its echo helper has no raw-socket capability";
-    default:
-        return "its echo helper could not be started";
+    case THelperState::Missing: return "its echo helper is not installed at " + AHelperPath;
+    case THelperState::NoCapability: return "its echo helper has no raw-socket capability";
+    default: return "its echo helper could not be started";
     }
 }
 

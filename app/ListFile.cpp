@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #include "ListFile.h"
 
 #include "FileOps.h"
@@ -59,7 +61,7 @@ TListLoad LoadListFile(const std::string& APath) {
 }
 
 std::string SaveListFile(const std::vector<std::string>& AEntries, const std::string& APath) {
-    const std::string reason = ReplaceFileAtomically(APath, SerializeList(AEntries));
+    std::string reason = ReplaceFileAtomically(APath, SerializeList(AEntries));
     if (reason.empty()) return reason;
     return "Could not save the host list \"" + APath + "\": " + reason;
 }

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The host list file: one entry per line, CR LF after every line.
 #include <cstdint>

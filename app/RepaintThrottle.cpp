@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #include "RepaintThrottle.h"
 
 #include <QCoreApplication>
@@ -22,10 +24,8 @@ bool IsUserInput(QEvent::Type AType) {
     case QEvent::ContextMenu:
     case QEvent::Drop:
     case QEvent::TouchBegin:
-    case QEvent::TabletPress:
-        return true;
-    default:
-        return false;
+    case QEvent::TabletPress: return true;
+    default: return false;
     }
 }
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #include "ReplyLine.h"
 
 bool IsTimeOut(const TReplyStatus& AStatus) { return AStatus.SourceAddress == "0.0.0.0" && AStatus.Ttl == 0; }

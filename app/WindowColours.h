@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window's colours: which are fixed by the layout and which come from the
 // desktop's palette, and the contrast between two colours.

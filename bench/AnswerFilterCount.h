@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // How often the program under measurement attached a socket filter (the echo
 // client's answer filter), so that a benchmark can show which path its

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Benchmark 1: one EchoExchange against the floor loop, in the same run, in
 // two settings: the kernel of the namespace answers 127.0.0.1 (the answer is
 // queued before the client first looks for it), and a responder in user space
@@ -168,8 +170,9 @@ int main(int argc, char** argv) {
     const TScopedSysctl ignoreEchoes("/proc/sys/net/ipv4/icmp_echo_ignore_all", "1");
     const TUserSpaceResponder responder(kAnswerDelayUs);
     if (!ignoreEchoes.Holds() || !responder.Running()) {
-        std::printf("Echo exchange with a responder in user space: SKIPPED: cannot turn off the kernel's answers or "
-                    "start the responder\n");
+        std::printf(
+            "Echo exchange with a responder in user space: SKIPPED: cannot turn off the kernel's answers or "
+            "start the responder\n");
         return 0;
     }
     const std::string title = "Echo exchange with 127.0.0.1, answered " + std::to_string(kAnswerDelayUs) +

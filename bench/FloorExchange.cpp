@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #include "FloorExchange.h"
 
 #include <arpa/inet.h>
@@ -52,8 +54,8 @@ bool FloorExchange(uint32_t AAddress, uint16_t AIdentifier, uint16_t ASequence, 
     const int fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
     if (fd < 0) return false;
     icmp_filter filter{};
-    filter.data = ~((1u << ICMP_ECHOREPLY) | (1u << ICMP_DEST_UNREACH) | (1u << ICMP_TIME_EXCEEDED) |
-                    (1u << ICMP_PARAMETERPROB));
+    filter.data =
+        ~((1u << ICMP_ECHOREPLY) | (1u << ICMP_DEST_UNREACH) | (1u << ICMP_TIME_EXCEEDED) | (1u << ICMP_PARAMETERPROB));
     (void)setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
     sockaddr_in to{};
     to.sin_family = AF_INET;

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The floor that the echo client is measured against: the least work one echo
 // exchange over its own raw socket needs. Open a raw ICMP socket with the same

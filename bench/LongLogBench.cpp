@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Benchmark 4: 100,000 lines appended to the log of the real window through
 // TForm1::AppendLogLine. An append must not cost more as the log grows: the
 // last 1,000 appends against the first 1,000, in the same run.
@@ -45,8 +47,8 @@ TLogRun AppendLines(int ALines) {
         QCoreApplication::processEvents();
         run.PumpMs += std::chrono::duration<double, std::milli>(TClock::now() - pumpStart).count();
     }
-    if (form.Memo1->document()->blockCount() != ALines + 1) std::printf("log holds %d lines, not %d\n",
-                                                                       form.Memo1->document()->blockCount() - 1, ALines);
+    if (form.Memo1->document()->blockCount() != ALines + 1)
+        std::printf("log holds %d lines, not %d\n", form.Memo1->document()->blockCount() - 1, ALines);
     return run;
 }
 
@@ -65,8 +67,8 @@ int main(int argc, char** argv) {
 
     std::printf("Long log: %d lines appended per run, %d runs (milliseconds per block of %d appends)\n", lines, runs,
                 kBlock);
-    TTable table({"run", "first block", "median block", "last block", "slowest block", "all appends", "pumps",
-                  "last/first"});
+    TTable table(
+        {"run", "first block", "median block", "last block", "slowest block", "all appends", "pumps", "last/first"});
     std::vector<double> firsts, lasts, ratios;
     for (int r = 1; r <= runs; ++r) {
         const TLogRun run = AppendLines(lines);

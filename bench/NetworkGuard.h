@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Benchmarks change network settings (icmp_echo_ignore_all) and flood
 // loopback; they do it only in a private network namespace that holds nothing

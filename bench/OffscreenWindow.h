@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The real window on Qt's offscreen platform, as the benchmarks drive it.
 #include <string>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Order statistics of timing samples. Figures on shared machines are noisy, so
 // every benchmark reports medians and compares figures taken in the same run.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // A network setting of the benchmark's own namespace (a file under
 // /proc/sys/net), set for the lifetime of the object and restored afterwards.

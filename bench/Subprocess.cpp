@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #include "Subprocess.h"
 
 #include <chrono>
@@ -35,7 +37,8 @@ TSubprocessRun RunSubprocess(const std::vector<std::string>& AArguments, bool AC
     if (run.Started && ACapture) {
         char buffer[4096];
         ssize_t got;
-        while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) run.Output.append(buffer, static_cast<size_t>(got));
+        while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+            run.Output.append(buffer, static_cast<size_t>(got));
     }
     if (ACapture) close(pipeEnds[0]);
     if (!run.Started) return run;
@@ -55,7 +58,8 @@ bool ProgramAvailable(const std::string& AProgram) {
     size_t start = 0;
     while (start <= folders.size()) {
         const size_t colon = folders.find(':', start);
-        const std::string folder = folders.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        const std::string folder =
+            folders.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
         struct stat info {};
         const std::string candidate = folder + "/" + AProgram;
         if (!folder.empty() && stat(candidate.c_str(), &info) == 0 && (info.st_mode & S_IXUSR)) return true;

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs another program (or this one in another role) and times it from the
 // start to its end, as a user running it would see it.
@@ -6,10 +8,10 @@
 
 struct TSubprocessRun {
     bool Started = false;
-    int ExitCode = -1;    // -1 when it did not exit normally
-    double WallMs = 0;    // from spawning to reaping
-    long MaxRssKb = 0;    // its peak resident memory (ru_maxrss)
-    std::string Output;   // its standard output, when captured
+    int ExitCode = -1;   // -1 when it did not exit normally
+    double WallMs = 0;   // from spawning to reaping
+    long MaxRssKb = 0;   // its peak resident memory (ru_maxrss)
+    std::string Output;  // its standard output, when captured
 };
 
 // Runs AArguments[0] (looked up in PATH) with the rest as arguments. Standard

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Benchmark 5: time-out precision, at 300 ms and at the 3000 ms the program
 // uses. With echo requests ignored by the kernel, an exchange must end no
 // earlier than its ReceiveTimeout and, at the median, within the limit + 0.1%
@@ -69,8 +71,8 @@ void MeasureLimit(int ALimitMs, int ACount) {
     const double median = Median(wall);
     const double earliest = Quantile(wall, 0);
     std::printf("exchanges not ending in a time-out: %d\n", answered);
-    std::printf("RESULT time-out %d ms median %.3f ms (goal <= %.3f), earliest %.3f ms (goal >= %d): %s\n\n",
-                ALimitMs, median, goalMedianMs, earliest, ALimitMs,
+    std::printf("RESULT time-out %d ms median %.3f ms (goal <= %.3f), earliest %.3f ms (goal >= %d): %s\n\n", ALimitMs,
+                median, goalMedianMs, earliest, ALimitMs,
                 median <= goalMedianMs && earliest >= ALimitMs && answered == 0 ? "MET" : "MISSED");
 }
 

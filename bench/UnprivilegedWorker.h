@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // A child of the benchmark that runs as nobody, without any capability, and
 // does measured work when the parent asks, so that the parent (root, with raw

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // An echo responder in user space, in a thread of its own: it answers every
 // echo request that reaches loopback with the echo reply a host would send,

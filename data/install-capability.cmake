@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Quorvane developers
+# SPDX-License-Identifier: MIT
 # Run at install time: gives the echo helper the raw-socket capability, as
 # permitted only (+p): the helper raises it for the one socket() call and
 # drops it for good. The window's program gets no capability at all: Qt reads

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Any bytes as one received datagram, any byte count up to the client's
 // 1024-byte receive area. The first four input bytes choose the identifier
 // and sequence being waited for (least significant byte first), the next four

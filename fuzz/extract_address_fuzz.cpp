@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Any bytes as a host entry. The address is everything after the first ':'
 // but the one byte right after it; an entry without ':' loses its first and
 // last byte. And whatever Add builds from an alias without ':' gives back

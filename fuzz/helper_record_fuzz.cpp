@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Any bytes as one record on the echo helper's channel, read both ways: as an
 // order by the helper and as a reply by the window's process. Whatever is
 // accepted must keep every rule of the record format and be exactly what the

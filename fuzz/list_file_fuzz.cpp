@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Any bytes as a list file, and any entries as a host list to save.
 // - Reading then writing gives the bytes back with every line end as CR LF
 //   and a line end after the last line: nothing else changes, nothing is lost.

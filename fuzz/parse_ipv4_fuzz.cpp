@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Any text as an IPv4 literal (never a name lookup). What is accepted must be
 // one to four dot-separated decimal parts whose dotted form reads back to the
 // same address; for plain decimal text the C library's inet_aton is a second

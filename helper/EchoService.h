@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The helper's main loop: takes orders from the channel as fast as its rate
 // ceiling allows, sends each echo request on the raw socket, and replies once

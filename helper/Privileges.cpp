@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #include "Privileges.h"
 
 #include <cerrno>
@@ -66,8 +68,8 @@ bool AllowOnlyEchoCalls() {
 #ifdef __NR_poll
         __NR_poll,
 #endif
-        __NR_ppoll,       __NR_recvfrom,       __NR_recvmsg,   __NR_sendto,       __NR_sendmsg,
-        __NR_setsockopt,  __NR_clock_gettime,  __NR_brk,       __NR_mmap,         __NR_munmap,
+        __NR_ppoll,        __NR_recvfrom,        __NR_recvmsg, __NR_sendto,     __NR_sendmsg,
+        __NR_setsockopt,   __NR_clock_gettime,   __NR_brk,     __NR_mmap,       __NR_munmap,
         __NR_rt_sigreturn, __NR_restart_syscall, __NR_exit,    __NR_exit_group,
     };
     constexpr size_t count = sizeof allowed / sizeof allowed[0];

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the helper does with its rights: the raw socket is opened with
 // cap_net_raw raised for that one call, then every capability goes for good

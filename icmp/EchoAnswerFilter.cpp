@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #include "EchoAnswerFilter.h"
 
 #include <linux/filter.h>
@@ -42,8 +44,8 @@ bool AttachAnswerFilter(int AHandle, uint16_t AIdentifier, bool ACheckSequence, 
         BPF_STMT(BPF_RET | BPF_K, 0),                                 // 23 drop
     };
     if (!ACheckSequence) {
-        code[6] = BPF_JUMP(BPF_JMP | BPF_JA, 15, 0, 0);           // any sequence: keep
-        code[20] = BPF_STMT(BPF_LD | BPF_H | BPF_IND, 12);        // quoted identifier alone
+        code[6] = BPF_JUMP(BPF_JMP | BPF_JA, 15, 0, 0);            // any sequence: keep
+        code[20] = BPF_STMT(BPF_LD | BPF_H | BPF_IND, 12);         // quoted identifier alone
         code[21] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, id, 0, 1);  // ours: keep, else drop
     }
     const sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};

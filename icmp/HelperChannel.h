@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window's side of the echo helper (helper/): starts it, owns the child
 // process and the channel to it, and reaps it when the channel closes. An

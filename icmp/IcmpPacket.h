@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Echo request building and reply decoding over plain bytes, apart from any
 // socket, so that both can be checked with crafted datagrams.

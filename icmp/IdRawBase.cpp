@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #include "IdRawBase.h"
 
 TIdRawBase::TIdRawBase(TComponent* AOwner) : TIdComponent(AOwner), FBuffer(8192) {}

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading an ICMP datagram ("ping") socket into the shape a raw socket
 // delivers (see PingSocketView.h): the reply with an IPv4 header rebuilt from

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #include "PingSocketView.h"
 
 #include <algorithm>
@@ -53,8 +55,7 @@ size_t ComposeErrorDatagram(uint8_t* AOut, size_t ACapacity, const uint8_t AOffe
                                    static_cast<uint8_t>(AInfo >> 8),
                                    static_cast<uint8_t>(AInfo)};
     Put(AOut, ACapacity, kViewIpHeader, icmpHeader, sizeof icmpHeader);
-    PutIpHeader(AOut, ACapacity, kViewIpHeader + 8, kViewIpHeader + AQuotedLength, 1, AOriginalSource,
-                AOriginalTarget);
+    PutIpHeader(AOut, ACapacity, kViewIpHeader + 8, kViewIpHeader + AQuotedLength, 1, AOriginalSource, AOriginalTarget);
     Put(AOut, ACapacity, 2 * kViewIpHeader + 8, AQuoted, AQuotedLength);
     return std::min(total, ACapacity);
 }

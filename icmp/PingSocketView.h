@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // An ICMP datagram socket hands over the ICMP message alone, and ICMP errors
 // about our requests through its error queue. These functions put such a

@@ -1,7 +1,11 @@
+# SPDX-FileCopyrightText: 2026 The Quorvane developers
+# SPDX-License-Identifier: MIT
 # The Debian package, built by scripts/package.sh with `cpack -G DEB` from a
 # Release build configured for /usr. Depends is computed from the installed
 # binaries by dpkg-shlibdeps; fonts-liberation gives the window its metric-
-# compatible fonts and libcap2-bin the setcap that postinst runs.
+# compatible fonts and libcap2-bin the setcap that postinst runs. Qt's Wayland
+# platform plugin is recommended, not required: the window runs without it on
+# X11 and, through XWayland, on a Wayland session; with it, natively there.
 
 # The changelog's first entry and the metainfo's first release name the version
 # the package is built as: a new version changes all three together.
@@ -42,6 +46,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, libcap2-bin")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${quorvane_debian_dir}/postinst ${quorvane_debian_dir}/prerm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[tell whether the hosts of an IPv4 network answer ping

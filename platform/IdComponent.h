@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Minimal component model: an owner frees the components it owns, and the
 // network layer runs while at least one network component is alive.

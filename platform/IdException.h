@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Exceptions raised by the network layer and the echo client. Every one carries
 // the text shown to the user; EIdSocketError also carries the system's code.
@@ -18,8 +20,7 @@ public:
 // A socket call failed; LastError() is the system's error code.
 class EIdSocketError : public EIdException {
 public:
-    EIdSocketError(int ALastError, const std::string& AMessage)
-        : EIdException(AMessage), FLastError(ALastError) {}
+    EIdSocketError(int ALastError, const std::string& AMessage) : EIdException(AMessage), FLastError(ALastError) {}
     int LastError() const noexcept { return FLastError; }
 
 private:

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // One socket descriptor, owned: the destructor closes it. Each operation is one
 // system call; a failure's errno is captured at once and raised or returned.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Process-wide network functions: name resolution, IPv4 text, error reporting.
 #include <cstdint>

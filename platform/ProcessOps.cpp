@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #include "ProcessOps.h"
 
 #include <cerrno>
@@ -7,9 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-bool OpenRecordPair(int AHandles[2]) {
-    return socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, AHandles) == 0;
-}
+bool OpenRecordPair(int AHandles[2]) { return socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, AHandles) == 0; }
 
 pid_t SpawnWithChannel(const std::string& APath, int AChannel) {
     posix_spawn_file_actions_t actions;

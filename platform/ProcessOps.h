@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Starting and reaping a child process, over POSIX. No shell, no environment.
 #include <string>

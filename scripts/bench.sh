@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Quorvane developers
+# SPDX-License-Identifier: MIT
 # Installs what is missing (fping among it), builds the benchmarks in a release
 # build and runs each of them inside a private network namespace: with only
 # loopback up (see netns-run.sh), or, for those that need hosts behind a
@@ -12,14 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/privileges.sh
 hand_back_on_exit build-bench
-./scripts/install-deps.sh
-
-if ! command -v fping >/dev/null 2>&1; then
-  require_root "installing fping"
-  export DEBIAN_FRONTEND=noninteractive
-  "${root_cmd[@]}" apt-get update
-  "${root_cmd[@]}" apt-get install -y --no-install-recommends fping
-fi
+./scripts/install-deps.sh bench
 
 benchmarks=(bench_echo_exchange bench_ping_all bench_large_list bench_long_log bench_timeout)
 # On a /24 and a long list of silent hosts behind the router of routed-lan.sh:
@@ -29,7 +24,7 @@ routed_benchmarks=(bench_lan_ping_all bench_silent_hosts)
 routed_runs=("bench_lan_ping_all" "bench_silent_hosts --kind raw"
   "bench_silent_hosts --kind ping --hosts 5000 --fping-hosts 0"
   "bench_silent_hosts --kind helper --hosts 5000 --fping-hosts 0")
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_TESTS=OFF
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_BENCH=ON -DQUORVANE_BUILD_TESTS=OFF
 cmake --build build-bench -j "$(nproc)" --target "${benchmarks[@]}" "${routed_benchmarks[@]}" quorvane \
   quorvane-icmp-helper
 

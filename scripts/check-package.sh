@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Quorvane developers
+# SPDX-License-Identifier: MIT
 # Builds the Debian package (scripts/package.sh) and checks it: its file list
 # is exactly tests/package/expected-contents.txt, lintian reports no error or
 # warning, and, as root, a real install into a throwaway root (see

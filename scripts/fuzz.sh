@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Quorvane developers
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs each for a bounded time over a working
 # copy of its seed corpus (build-fuzz/corpus/<target>, kept between runs).
@@ -12,20 +14,8 @@ case "$seconds" in '' | *[!0-9]*) echo "usage: $0 [seconds-per-target]" >&2; exi
 
 . scripts/privileges.sh
 hand_back_on_exit build-fuzz
-./scripts/install-deps.sh
-# The fuzzer runtime comes with clang's runtime libraries; fuzzing is not part
-# of the test command, so it is installed here and not in install-deps.sh.
-fuzz_packages=(clang libclang-rt-14-dev)
-missing=()
-for p in "${fuzz_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  require_root "installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  "${root_cmd[@]}" apt-get update
-  "${root_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+# Fuzzing is not part of the test command: clang comes with its own group.
+./scripts/install-deps.sh fuzz
 
 build=build-fuzz
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Quorvane developers
+# SPDX-License-Identifier: MIT
 # Runs a command in a private network namespace with only loopback up, so that
 # tests that send ICMP stay off every real network. Root gets a plain network
 # namespace; another user gets one inside a user namespace of its own.

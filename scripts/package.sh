@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Quorvane developers
+# SPDX-License-Identifier: MIT
 # Builds the Debian package quorvane_<version>_<arch>.deb into build-package/
 # from a clean Release build configured for /usr, with Debian's hardening flags.
 # The helper's capability is given by the package's postinst, not at build time.
 # Install it with: sudo apt install ./build-package/quorvane_<version>_<arch>.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+./scripts/install-deps.sh package
 
 out="build-package"
 build="$out/build"

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Quorvane developers
+# SPDX-License-Identifier: MIT
 # Sourced by the scripts that need root for part of their work (bash).
 #
 #   require_root WHAT   sets root_cmd: nothing as root, sudo for anyone else;

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Quorvane developers
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds in build-run/, installs Quorvane (to
 # /usr/local, with the echo helper that holds the raw-socket capability, a
 # desktop entry and an icon) and starts it in the folder the command was typed

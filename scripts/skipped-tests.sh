@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Quorvane developers
+# SPDX-License-Identifier: MIT
 # Lists the tests that did not really run, one "name: reason" a line, from a
 # ctest JUnit report: those ctest marks skipped (a skip exit code, or GoogleTest's
 # skip marker on a test of its own), and those that passed while their output

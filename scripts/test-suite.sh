@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Quorvane developers
+# SPDX-License-Identifier: MIT
 # Configures and builds one build folder and runs all of its tests to the end
 # in a private network namespace. Fails when a test fails, and when a test was
 # skipped unless QUORVANE_REDUCED_RUN=1 asked for a run that allows skips.

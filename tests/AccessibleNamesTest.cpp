@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // What assistive tools find in the window: each control that holds the
 // user's data has a name and a description, found by walking the window's
 // accessibility tree as a screen reader does.
@@ -62,7 +64,8 @@ TEST(AccessibleNames, EachDataControlIsNamedAndDescribed) {
     EXPECT_EQ(found[form.ListBoxStatus].Name, form.Label2->text());
 
     // The buttons are named by their captions.
-    for (QPushButton* button : {form.btnPing, form.btnAdd, form.btnDelete, form.btnPingAll, form.btnSave, form.btnExit}) {
+    for (QPushButton* button :
+         {form.btnPing, form.btnAdd, form.btnDelete, form.btnPingAll, form.btnSave, form.btnExit}) {
         ASSERT_TRUE(found.contains(button)) << button->text().toStdString();
         EXPECT_EQ(found[button].Name, button->text());
         EXPECT_EQ(found[button].Role, QAccessible::Button);

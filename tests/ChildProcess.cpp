@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #include "ChildProcess.h"
 
 #include <cerrno>
@@ -36,7 +38,8 @@ std::optional<std::string> InChild(const std::function<std::string()>& ABody, in
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ASeconds);
     bool timedOut = false;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd wait{channel[0], POLLIN, 0};
         const int ready = left.count() > 0 ? poll(&wait, 1, static_cast<int>(left.count())) : 0;
         if (ready < 0 && errno == EINTR) continue;

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: a piece of a test run in a child process, for what must not
 // touch the test process itself (another user, another umask, a system-call

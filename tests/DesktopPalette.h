@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: desktop palettes to build the window under, and a guard that
 // sets one for the whole application and puts the previous one back.

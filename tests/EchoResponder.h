@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: a thread with its own raw socket that waits for one echo
 // request and answers it with crafted ICMP datagrams from a chosen address.

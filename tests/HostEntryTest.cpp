@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Host entries and the log's reply lines.
 #include <gtest/gtest.h>
 
@@ -29,7 +31,9 @@ TEST(ExtractAddress, ExampleTable) {
 
 TEST(ExtractAddress, CountsBytes) {
     // "é" is two bytes in UTF-8: the cut falls by bytes, as the positions count.
-    EXPECT_EQ(ExtractAddress("\xC3\xA9:\xFF" "10.0.0.1"), "10.0.0.1");
+    EXPECT_EQ(ExtractAddress("\xC3\xA9:\xFF"
+                             "10.0.0.1"),
+              "10.0.0.1");
     EXPECT_EQ(ExtractAddress("\xC3\xA9\xC3\xA9"), "\xA9\xC3");
 }
 

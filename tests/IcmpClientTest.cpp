@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // The echo client over real raw sockets, inside a private network namespace.
 #include <gtest/gtest.h>
 
@@ -167,7 +169,6 @@ protected:
             return answers;
         };
     }
-
 };
 
 TEST_F(IcmpClientAnswers, TimeExceededAfterDistractors) {
@@ -240,8 +241,8 @@ TEST_F(IcmpClientAnswers, OtherProcessesRepliesAreSkipped) {
     // Nothing answers with our identifier: the wait runs to its limit.
     client.ReceiveTimeout = 400;
     TEchoResponder responder("127.0.0.9", [](const std::vector<uint8_t>& ARequest) {
-        return std::vector<std::vector<uint8_t>>{IcmpMessage(0, 0, static_cast<uint16_t>(EchoIdOf(ARequest) ^ 0x8000),
-                                                             EchoSeqOf(ARequest))};
+        return std::vector<std::vector<uint8_t>>{
+            IcmpMessage(0, 0, static_cast<uint16_t>(EchoIdOf(ARequest) ^ 0x8000), EchoSeqOf(ARequest))};
     });
     client.EchoExchange();
     ASSERT_EQ(recorder.replies.size(), 1u);
@@ -295,8 +296,9 @@ TEST_F(IcmpClientInPrivateNetwork, OwnHostsUnreachableIsNoAnswer) {
     // the neighbour (after 100 ms here) and reports "host unreachable" from
     // 10.99.0.1 to itself. The request went unanswered: every exchange, the
     // first and the repeated ones, times out.
-    ASSERT_TRUE(TPrivateNetwork::Run("ip link add q0 type veth peer name q1 && ip addr add 10.99.0.1/24 dev q0 && "
-                                     "ip link set q0 up && ip link set q1 up"));
+    ASSERT_TRUE(
+        TPrivateNetwork::Run("ip link add q0 type veth peer name q1 && ip addr add 10.99.0.1/24 dev q0 && "
+                             "ip link set q0 up && ip link set q1 up"));
     ASSERT_TRUE(net->SetSysctl("ipv4/neigh/q0/mcast_solicit", "1"));
     ASSERT_TRUE(net->SetSysctl("ipv4/neigh/q0/retrans_time_ms", "100"));
     TUnreachableCounter unreachables({10, 99, 0, 1}, {10, 99, 0, 7});

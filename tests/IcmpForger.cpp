@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Test helper: an attacker on the path of the client's echo requests. For every
 // echo request to <target> that reaches this host it sends back, in order,
 // answers that must not count as the answer, each forged with a source

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Echo request layout and the decoder's verdict on crafted datagrams.
 #include <gtest/gtest.h>
 
@@ -103,8 +105,8 @@ TEST(EchoRequest, LayoutAndChecksum) {
     area.fill(0xAA);
     BuildEchoRequest(area, 0x1234, 3489, 0x01020304, "");
     const std::vector<uint8_t> head(area.begin(), area.begin() + 20);
-    EXPECT_EQ(head, (std::vector<uint8_t>{8, 0, area[2], area[3], 0x34, 0x12, 0xA1, 0x0D, 4, 3, 2, 1, 0, 0, 0, 0,
-                                          0, 0, 0, 0}));
+    EXPECT_EQ(head, (std::vector<uint8_t>{8, 0, area[2], area[3], 0x34, 0x12, 0xA1, 0x0D, 4, 3,
+                                          2, 1, 0,       0,       0,    0,    0,    0,    0, 0}));
     for (size_t i = 20; i < 52; ++i) EXPECT_EQ(area[i], 0x45) << i;
     EXPECT_EQ(area[52], 0xAA) << "bytes behind the request stay untouched";
     EXPECT_EQ(SumOfWords(area.data(), 52), 0xFFFF);

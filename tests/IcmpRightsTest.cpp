@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // The start-up warning: nothing when any ICMP socket is to be had; otherwise
 // what is missing, and the exact setcap line for the helper only when root
 // alone can change it.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Address text, resolution rules and socket error reporting.
 #include <gtest/gtest.h>
 
@@ -58,8 +60,8 @@ TEST(ResolveAddress, LiteralsAndLocalhostNeedNoLookup) {
         const char* address;
     };
     const Case cases[] = {
-        {"localhost", "127.0.0.1"}, {"LocalHost", "127.0.0.1"}, {"LOCALHOST", "127.0.0.1"},
-        {"10.1", "10.1"},  // accepted literal: the text goes on unchanged
+        {"localhost", "127.0.0.1"},     {"LocalHost", "127.0.0.1"},
+        {"LOCALHOST", "127.0.0.1"},     {"10.1", "10.1"},  // accepted literal: the text goes on unchanged
         {"192.168.0.1", "192.168.0.1"},
     };
     for (const Case& c : cases) EXPECT_EQ(TIdStack::ResolveAddress(c.host), c.address) << c.host;
@@ -99,6 +101,7 @@ TEST(CheckSocketResult, RaisesOnlyForMinusOne) {
         ADD_FAILURE() << "no exception";
     } catch (const EIdSocketError& error) {
         EXPECT_EQ(error.LastError(), ECONNREFUSED);
-        EXPECT_EQ(std::string(error.what()), "Socket Error # " + std::to_string(ECONNREFUSED) + "\r\nConnection refused");
+        EXPECT_EQ(std::string(error.what()),
+                  "Socket Error # " + std::to_string(ECONNREFUSED) + "\r\nConnection refused");
     }
 }

@@ -1,18 +1,24 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Every command is reachable from the keyboard: Tab walks the controls in
-// the layout's order, Return or Space presses the focused button, and the
-// one command without a button has the help key.
+// the layout's order, Return or Space presses the focused button and leaves
+// the focus on it once the command ends, and the one command without a
+// button has the help key.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QApplication>
-#include <QListWidget>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "ModalDriver.h"
+#include "PrivateNetwork.h"
 #include "TempFolder.h"
 #include "Unit1.h"
 
@@ -43,8 +49,8 @@ std::string NameOf(QWidget* AWidget) {
 }  // namespace
 
 TEST_F(Keyboard, TabFollowsTheLayoutOrder) {
-    const QList<QWidget*> order = {form.btnPingAll, form.ListBoxAlias_IP, form.btnAdd,  form.btnExit, form.btnDelete,
-                                   form.btnSave,    form.ListBoxStatus,   form.Edit1, form.btnPing, form.Memo1};
+    const QList<QWidget*> order = {form.btnPingAll, form.ListBoxAlias_IP, form.btnAdd, form.btnExit, form.btnDelete,
+                                   form.btnSave,    form.ListBoxStatus,   form.Edit1,  form.btnPing, form.Memo1};
     form.btnPingAll->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), form.btnPingAll);
     for (qsizetype i = 1; i < order.size(); ++i)
@@ -55,7 +61,8 @@ TEST_F(Keyboard, TabFollowsTheLayoutOrder) {
 }
 
 TEST_F(Keyboard, ReturnAndSpacePressTheFocusedButton) {
-    for (QPushButton* button : {form.btnPing, form.btnAdd, form.btnDelete, form.btnPingAll, form.btnSave, form.btnExit}) {
+    for (QPushButton* button :
+         {form.btnPing, form.btnAdd, form.btnDelete, form.btnPingAll, form.btnSave, form.btnExit}) {
         // The key is under test here, not the command behind the button.
         QObject::disconnect(button, nullptr, &form, nullptr);
         QSignalSpy clicked(button, &QPushButton::clicked);
@@ -71,4 +78,113 @@ TEST_F(Keyboard, HelpKeyOpensAbout) {
     PressOn(Qt::Key_F1);
     ASSERT_EQ(driver.Seen.size(), 1);
     EXPECT_TRUE(driver.Seen[0].startsWith("About|Quorvane")) << driver.Seen[0].toStdString();
+}
+
+namespace {
+
+// One button pressed from the keyboard: what to set up before, and what the
+// user sees of its command after.
+struct TKeyCommand {
+    const char* Name;
+    QPushButton* TForm1::*Button;
+    Qt::Key Key;
+    std::function<void(TForm1&)> Prepare;
+    std::function<void(TForm1&)> Check;
+};
+
+void PrintTo(const TKeyCommand& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
+
+class KeyboardCommand : public Keyboard, public ::testing::WithParamInterface<TKeyCommand> {};
+
+void ExpectLoopbackReplies(TForm1& AForm, int ACount) {
+    const QString log = AForm.Memo1->toPlainText();
+    EXPECT_EQ(log.count(QStringLiteral("Reply from 127.0.0.1: ")), ACount) << log.toStdString();
+    EXPECT_TRUE(log.trimmed().endsWith(QStringLiteral("===================== END =====================")))
+        << log.toStdString();
+}
+
+const auto kNothing = [](TForm1&) {};
+const auto kPingChecks = [](TForm1& AForm) { ExpectLoopbackReplies(AForm, 3); };
+const auto kOneHost = [](TForm1& AForm) { AForm.AppendHostEntries({"self : 127.0.0.1"}); };
+const auto kPingAllChecks = [](TForm1& AForm) {
+    ASSERT_EQ(AForm.ListBoxStatus->count(), 1);
+    EXPECT_EQ(AForm.ListBoxStatus->item(0)->text(), "On");
+    ExpectLoopbackReplies(AForm, 1);
+};
+const auto kAddChecks = [](TForm1& AForm) {
+    ASSERT_EQ(AForm.ListBoxAlias_IP->count(), 1);
+    EXPECT_EQ(AForm.ListBoxAlias_IP->item(0)->text(), "self : 127.0.0.1");
+};
+const auto kSelectSecond = [](TForm1& AForm) {
+    AForm.AppendHostEntries({"a : 127.0.0.1", "b : 127.0.0.2"});
+    AForm.ListBoxAlias_IP->setCurrentRow(1);
+};
+const auto kDeleteChecks = [](TForm1& AForm) {
+    ASSERT_EQ(AForm.ListBoxAlias_IP->count(), 1);
+    EXPECT_EQ(AForm.ListBoxAlias_IP->item(0)->text(), "a : 127.0.0.1");
+};
+const auto kSaveChecks = [](TForm1&) { EXPECT_EQ(ReadBytes("PClist.txt"), "self : 127.0.0.1\r\n"); };
+
+}  // namespace
+
+TEST_P(KeyboardCommand, RunsItsCommandAndKeepsTheFocus) {
+    const TKeyCommand& c = GetParam();
+    REQUIRE_RAW_SOCKETS();
+    c.Prepare(form);
+    QPushButton* button = form.*c.Button;
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    // Add asks for an alias and an address; the others open no dialog.
+    std::unique_ptr<TModalDriver> dialogs;
+    if (button == form.btnAdd)
+        dialogs = std::make_unique<TModalDriver>(std::vector<TModalDriver::TStep>{
+            TModalDriver::Type(QStringLiteral("self")), TModalDriver::Type(QStringLiteral("127.0.0.1"))});
+    QTest::keyClick(button, c.Key);
+    if (dialogs) EXPECT_EQ(dialogs->Pending(), 0u);
+    // A window manager gives the activation back to the window when its
+    // dialog closes; the offscreen platform has none.
+    if (!QApplication::activeWindow()) QApplication::setActiveWindow(&form);
+    c.Check(form);
+    EXPECT_EQ(QApplication::focusWidget(), button) << "the focus is on " << NameOf(QApplication::focusWidget());
+    // The next key goes to the button again, not into the log.
+    const QString log = form.Memo1->toPlainText();
+    if (QWidget* focused = QApplication::focusWidget()) QTest::keyClick(focused, Qt::Key_A);
+    EXPECT_EQ(form.Memo1->toPlainText(), log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, KeyboardCommand,
+    ::testing::Values(TKeyCommand{"PingReturn", &TForm1::btnPing, Qt::Key_Return, kNothing, kPingChecks},
+                      TKeyCommand{"PingSpace", &TForm1::btnPing, Qt::Key_Space, kNothing, kPingChecks},
+                      TKeyCommand{"PingAllReturn", &TForm1::btnPingAll, Qt::Key_Return, kOneHost, kPingAllChecks},
+                      TKeyCommand{"PingAllSpace", &TForm1::btnPingAll, Qt::Key_Space, kOneHost, kPingAllChecks},
+                      TKeyCommand{"AddReturn", &TForm1::btnAdd, Qt::Key_Return, kNothing, kAddChecks},
+                      TKeyCommand{"AddSpace", &TForm1::btnAdd, Qt::Key_Space, kNothing, kAddChecks},
+                      TKeyCommand{"DeleteReturn", &TForm1::btnDelete, Qt::Key_Return, kSelectSecond, kDeleteChecks},
+                      TKeyCommand{"DeleteSpace", &TForm1::btnDelete, Qt::Key_Space, kSelectSecond, kDeleteChecks},
+                      TKeyCommand{"SaveReturn", &TForm1::btnSave, Qt::Key_Return, kOneHost, kSaveChecks},
+                      TKeyCommand{"SaveSpace", &TForm1::btnSave, Qt::Key_Space, kOneHost, kSaveChecks}),
+    [](const ::testing::TestParamInfo<TKeyCommand>& AInfo) { return std::string(AInfo.param.Name); });
+
+// Where the user moves the focus while a command runs, it stays there.
+TEST_F(Keyboard, FocusMovedDuringACommandStaysWhereTheUserPutIt) {
+    REQUIRE_RAW_SOCKETS();
+    form.btnPing->setFocus(Qt::TabFocusReason);
+    QTimer::singleShot(0, form.Edit1, [this] { form.Edit1->setFocus(Qt::TabFocusReason); });
+    QTest::keyClick(form.btnPing, Qt::Key_Space);
+    EXPECT_EQ(QApplication::focusWidget(), form.Edit1) << "the focus is on " << NameOf(QApplication::focusWidget());
+}
+
+// Exit ends the program: its window closes, so there is no focus to keep.
+TEST_F(Keyboard, ReturnAndSpaceOnExitCloseTheWindow) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        TForm1 other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        other.btnExit->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(other.btnExit, key);
+        EXPECT_FALSE(other.isVisible()) << QKeySequence(key).toString().toStdString();
+        EXPECT_TRUE(other.Ending());
+    }
 }

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // The host list, the status column and the log stay legible whatever palette
 // the desktop gives: measured on the pixels the window draws.
 #include <gtest/gtest.h>
@@ -45,8 +47,8 @@ TInkOnPaper Measure(const QImage& AShot, QRect AArea) {
 }
 
 std::string Describe(const TInkOnPaper& AMeasure) {
-    return "ink " + AMeasure.Ink.name().toStdString() + " on paper " + AMeasure.Paper.name().toStdString() +
-           ": " + std::to_string(AMeasure.Contrast) + ":1, " + std::to_string(AMeasure.InkPixels) + " legible pixels";
+    return "ink " + AMeasure.Ink.name().toStdString() + " on paper " + AMeasure.Paper.name().toStdString() + ": " +
+           std::to_string(AMeasure.Contrast) + ":1, " + std::to_string(AMeasure.InkPixels) + " legible pixels";
 }
 
 struct TPaletteCase {
@@ -73,8 +75,8 @@ TEST_P(Legibility, TextStandsOutFromItsPaper) {
     TForm1 form;
     form.AppendHostEntries({"router : 192.168.1.1", "nas : 192.168.1.20", "printer : printer.lan"});
     for (const char* status : {"On", "Off", "On"}) form.ListBoxStatus->addItem(QString::fromLatin1(status));
-    for (const char* line : {"Pinging \"192.168.1.1\"...", "Reply from 192.168.1.1: bytes=72 time<1ms TTL=64",
-                             "Request timed out."})
+    for (const char* line :
+         {"Pinging \"192.168.1.1\"...", "Reply from 192.168.1.1: bytes=72 time<1ms TTL=64", "Request timed out."})
         form.AppendLogLine(line);
     form.show();
     if (c.SwitchedWhileOpen) desktop = std::make_unique<TApplicationPalette>(c.Palette());
@@ -100,18 +102,17 @@ TEST_P(Legibility, TextStandsOutFromItsPaper) {
     EXPECT_EQ(form.ListBoxAlias_IP->palette().color(QPalette::Base), kHostListPaper);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Palettes, Legibility,
-    ::testing::Values(TPaletteCase{"default", [] { return QApplication::palette(); }, false},
-                      TPaletteCase{"dark desktop", DarkDesktopPalette, false},
-                      TPaletteCase{"partly dark", PartlyDarkPalette, false},
-                      TPaletteCase{"switched to dark while open", DarkDesktopPalette, true}),
-    [](const ::testing::TestParamInfo<TPaletteCase>& AInfo) {
-        std::string name = AInfo.param.Name;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Palettes, Legibility,
+                         ::testing::Values(TPaletteCase{"default", [] { return QApplication::palette(); }, false},
+                                           TPaletteCase{"dark desktop", DarkDesktopPalette, false},
+                                           TPaletteCase{"partly dark", PartlyDarkPalette, false},
+                                           TPaletteCase{"switched to dark while open", DarkDesktopPalette, true}),
+                         [](const ::testing::TestParamInfo<TPaletteCase>& AInfo) {
+                             std::string name = AInfo.param.Name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
 
 // The tint standing in for the caption-gradient colour: a third of the
 // highlight, less where that would leave the text faint, none where even the
@@ -132,8 +133,8 @@ TEST(CaptionGradient, KeepsTheTextLegible) {
         palette.setColor(QPalette::Highlight, r.Highlight);
         palette.setColor(QPalette::Base, r.Base);
         palette.setColor(QPalette::Text, r.Text);
-        EXPECT_EQ(CaptionGradientColour(palette), r.Expected) << r.Highlight.name().toStdString() << " over "
-                                                             << r.Base.name().toStdString();
+        EXPECT_EQ(CaptionGradientColour(palette), r.Expected)
+            << r.Highlight.name().toStdString() << " over " << r.Base.name().toStdString();
     }
 }
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Save killed at any moment leaves the old or the new list whole and no
 // temporary file; where the file system has no unnamed files, the save still
 // replaces the list whole.
@@ -25,7 +27,8 @@ namespace {
 
 std::vector<std::string> ManyEntries(char AMark) {
     std::vector<std::string> entries;
-    for (int i = 0; i < 100000; ++i) entries.push_back(std::string(1, AMark) + "host" + std::to_string(i) + " : 10.0.0.1");
+    for (int i = 0; i < 100000; ++i)
+        entries.push_back(std::string(1, AMark) + "host" + std::to_string(i) + " : 10.0.0.1");
     return entries;
 }
 
@@ -69,8 +72,10 @@ TEST(ListFileSave, KilledAtAnyMomentLeavesOneWholeListAndNothingElse) {
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        if (WIFSIGNALED(status)) ++killedMidway;
-        else EXPECT_EQ(WEXITSTATUS(status), 0) << "a save that ran to its end failed";
+        if (WIFSIGNALED(status))
+            ++killedMidway;
+        else
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "a save that ran to its end failed";
         const std::string now = ReadBytes(path);
         ASSERT_TRUE(now == bytes[0] || now == bytes[1]) << "round " << round << ": the list is torn";
     }
@@ -98,7 +103,8 @@ TEST(ListFileSave, WithoutUnnamedFilesStillReplacesWhole) {
         if (!RefuseUnnamedFiles()) return "cannot install the system-call filter";
         if (open(fresh.c_str(), O_TMPFILE | O_WRONLY, 0600) >= 0 || errno != EOPNOTSUPP)
             return "the filter lets O_TMPFILE through";
-        return SaveListFile(entries, existing + "/" + kListFileName) + SaveListFile(entries, fresh + "/" + kListFileName);
+        return SaveListFile(entries, existing + "/" + kListFileName) +
+               SaveListFile(entries, fresh + "/" + kListFileName);
     });
     ASSERT_EQ(said, "");
     for (const auto& [where, mode] : {std::pair{existing, 0604u}, std::pair{fresh, 0640u}}) {

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // The load reads a list file only as far as the size it had when it was
 // opened, and refuses one larger than any host list.
 #include <gtest/gtest.h>

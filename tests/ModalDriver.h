@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: answers the modal dialogs a command opens, in order. Each step
 // receives the active modal widget and must close it.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #include "PrivateNetwork.h"
 
 #include <cerrno>
@@ -69,8 +71,7 @@ bool TPrivateNetwork::Run(const std::string& ACommand) {
 
 std::string RawSocketUnavailable() {
     const int fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
-    if (fd < 0)
-        return std::string("raw ICMP sockets need root or CAP_NET_RAW (socket: ") + std::strerror(errno) + ")";
+    if (fd < 0) return std::string("raw ICMP sockets need root or CAP_NET_RAW (socket: ") + std::strerror(errno) + ")";
     close(fd);
     return {};
 }

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: a private network namespace with only loopback up, entered by
 // the calling thread for the lifetime of the object and left afterwards.
@@ -27,13 +29,13 @@ std::string RawSocketUnavailable();
 
 // Skips the current test, saying why, when raw sockets or a private network
 // namespace are out of reach.
-#define REQUIRE_RAW_SOCKETS()                                                              \
-    do {                                                                                   \
-        const std::string why_ = RawSocketUnavailable();                                   \
-        if (!why_.empty()) GTEST_SKIP() << "SKIPPED: " << why_;                            \
+#define REQUIRE_RAW_SOCKETS()                                   \
+    do {                                                        \
+        const std::string why_ = RawSocketUnavailable();        \
+        if (!why_.empty()) GTEST_SKIP() << "SKIPPED: " << why_; \
     } while (0)
 
-#define REQUIRE_PRIVATE_NETWORK(net)                                                       \
-    do {                                                                                   \
-        if (!(net).Failure().empty()) GTEST_SKIP() << "SKIPPED: " << (net).Failure();      \
+#define REQUIRE_PRIVATE_NETWORK(net)                                                  \
+    do {                                                                              \
+        if (!(net).Failure().empty()) GTEST_SKIP() << "SKIPPED: " << (net).Failure(); \
     } while (0)

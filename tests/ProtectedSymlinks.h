@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: fs.protected_symlinks set to a value (1 unless said
 // otherwise) while the object lives. The setting is global to the machine, so

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Test entry for window tests: the real application object on the offscreen
 // platform unless a display is asked for.
 #include <gtest/gtest.h>

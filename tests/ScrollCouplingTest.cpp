@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // The status column follows what the user does to the host list's scroll bar.
 #include <gtest/gtest.h>
 
@@ -72,8 +74,9 @@ TEST_F(ScrollCoupling, WheelAndScrollBarMoveBothLists) {
 
     const QPoint thumb = PartOf(HostBar(), QStyle::SC_ScrollBarSlider);
     QTest::mousePress(HostBar(), Qt::LeftButton, Qt::NoModifier, thumb);
-    QMouseEvent drag(QEvent::MouseMove, QPointF(thumb.x(), thumb.y() + 40), HostBar()->mapToGlobal(QPointF(thumb.x(), thumb.y() + 40)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(thumb.x(), thumb.y() + 40),
+                     HostBar()->mapToGlobal(QPointF(thumb.x(), thumb.y() + 40)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(HostBar(), &drag);
     QTest::mouseRelease(HostBar(), Qt::LeftButton, Qt::NoModifier, QPoint(thumb.x(), thumb.y() + 40));
     EXPECT_EQ(StatusBar()->value(), HostBar()->value()) << "thumb drag";

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // The real main window on the offscreen platform.
 #include <gtest/gtest.h>
 
@@ -40,7 +42,8 @@ QStringList Items(const QListWidget* AList) {
 }
 
 const QString kEnd = QStringLiteral("===================== END =====================");
-const QRegularExpression kLoopbackReply(QStringLiteral("^Reply from 127\\.0\\.0\\.1: bytes=72 time(<1|=\\d+)ms TTL=64$"));
+const QRegularExpression kLoopbackReply(
+    QStringLiteral("^Reply from 127\\.0\\.0\\.1: bytes=72 time(<1|=\\d+)ms TTL=64$"));
 
 // True when ALine is the kernel's echo reply line from 127.0.0.<AHost>.
 bool IsReplyFrom(const QString& ALine, int AHost) {
@@ -83,12 +86,18 @@ TEST_F(Window, LayoutAsDesigned) {
         QRect geometry;
     };
     const Placed placed[] = {
-        {form.Label1, {24, 16, 201, 16}},      {form.Label2, {240, 16, 44, 16}},
-        {form.ListBoxAlias_IP, {24, 40, 208, 233}}, {form.ListBoxStatus, {232, 40, 57, 233}},
-        {form.GroupBox1, {304, 24, 113, 73}},  {form.Edit1, {8, 16, 97, 21}},
-        {form.btnPing, {8, 40, 97, 25}},       {form.btnAdd, {312, 111, 100, 33}},
-        {form.btnDelete, {312, 144, 100, 33}}, {form.btnPingAll, {312, 177, 100, 33}},
-        {form.btnSave, {312, 210, 100, 33}},   {form.btnExit, {312, 243, 100, 33}},
+        {form.Label1, {24, 16, 201, 16}},
+        {form.Label2, {240, 16, 44, 16}},
+        {form.ListBoxAlias_IP, {24, 40, 208, 233}},
+        {form.ListBoxStatus, {232, 40, 57, 233}},
+        {form.GroupBox1, {304, 24, 113, 73}},
+        {form.Edit1, {8, 16, 97, 21}},
+        {form.btnPing, {8, 40, 97, 25}},
+        {form.btnAdd, {312, 111, 100, 33}},
+        {form.btnDelete, {312, 144, 100, 33}},
+        {form.btnPingAll, {312, 177, 100, 33}},
+        {form.btnSave, {312, 210, 100, 33}},
+        {form.btnExit, {312, 243, 100, 33}},
         {form.Memo1, {24, 288, 385, 113}},
     };
     for (const Placed& p : placed) EXPECT_EQ(p.widget->geometry(), p.geometry) << p.widget->metaObject()->className();
@@ -105,10 +114,11 @@ TEST_F(Window, LayoutAsDesigned) {
     EXPECT_EQ(form.Help1->title(), "Help");
     EXPECT_EQ(form.SaveList1->text(), "Save List");
     EXPECT_TRUE(form.N1->isSeparator());
-    EXPECT_EQ(form.Function1->actions(), (QList<QAction*>{form.Add1, form.Delete1, form.SaveList1, form.N1, form.PingAll1}));
+    EXPECT_EQ(form.Function1->actions(),
+              (QList<QAction*>{form.Add1, form.Delete1, form.SaveList1, form.N1, form.PingAll1}));
     // Tab order as laid out: the log first, the group's edit box and button last.
-    const QList<QWidget*> order = {form.Memo1, form.btnPingAll, form.ListBoxAlias_IP, form.btnAdd, form.btnExit,
-                                   form.btnDelete, form.btnSave, form.ListBoxStatus, form.Edit1, form.btnPing};
+    const QList<QWidget*> order = {form.Memo1,     form.btnPingAll, form.ListBoxAlias_IP, form.btnAdd, form.btnExit,
+                                   form.btnDelete, form.btnSave,    form.ListBoxStatus,   form.Edit1,  form.btnPing};
     QList<QWidget*> chain;
     QWidget* at = form.Memo1;
     do {
@@ -268,15 +278,20 @@ TEST_F(Window, PingAllOverAnEmptyList) {
 }
 
 TEST_F(Window, ListFileLoadsAtCreationAndSaves) {
-    const std::string bytes = "pc1 : 127.0.0.1\r\nb\xE4" "cker : 10.0.0.1\nlast";
+    const std::string bytes =
+        "pc1 : 127.0.0.1\r\nb\xE4"
+        "cker : 10.0.0.1\nlast";
     WriteBytes("PClist.txt", bytes);
     TForm1 form;
     form.FormCreate(&form);
     ASSERT_EQ(form.ListBoxAlias_IP->count(), 3);
-    EXPECT_EQ(form.ListBoxAlias_IP->item(1)->text(), QString::fromUtf8("b\xEF\xBF\xBD" "cker : 10.0.0.1"))
+    EXPECT_EQ(form.ListBoxAlias_IP->item(1)->text(), QString::fromUtf8("b\xEF\xBF\xBD"
+                                                                       "cker : 10.0.0.1"))
         << "invalid bytes show as replacement characters";
     form.btnSave->click();
-    const std::string saved = "pc1 : 127.0.0.1\r\nb\xE4" "cker : 10.0.0.1\r\nlast\r\n";
+    const std::string saved =
+        "pc1 : 127.0.0.1\r\nb\xE4"
+        "cker : 10.0.0.1\r\nlast\r\n";
     EXPECT_EQ(ReadBytes("PClist.txt"), saved) << "entries go back byte for byte";
     form.AppendHostEntries({"new : 1"});
     form.btnExitClick(&form);
@@ -373,7 +388,7 @@ TEST_F(WindowNesting, PingAllInsidePingsPump) {
     form.AppendHostEntries({"two : 127.0.0.2", "three : 127.0.0.3"});
     QTimer::singleShot(0, form.PingAll1, &QAction::trigger);
     form.btnPing->click();
-    ExpectLog(LogLines(form), {PingingLine(1), 1,                                  //
+    ExpectLog(LogLines(form), {PingingLine(1), 1,                                 //
                                PingingLine(2), 2, kEnd, PingingLine(3), 3, kEnd,  // the nested Ping All
                                1, 1, kEnd});
     EXPECT_EQ(Items(form.ListBoxStatus), (QStringList{"On", "On"}));
@@ -384,8 +399,8 @@ TEST_F(WindowNesting, PingInsidePingAllsPump) {
     form.AppendHostEntries({"two : 127.0.0.2", "three : 127.0.0.3"});
     QTimer::singleShot(0, form.btnPing, &QPushButton::click);
     form.PingAll1->trigger();
-    ExpectLog(LogLines(form), {PingingLine(2), 2,                     //
-                               PingingLine(1), 1, 1, 1, kEnd,         // the nested Ping
+    ExpectLog(LogLines(form), {PingingLine(2), 2,              //
+                               PingingLine(1), 1, 1, 1, kEnd,  // the nested Ping
                                kEnd, PingingLine(3), 3, kEnd});
     EXPECT_EQ(Items(form.ListBoxStatus), (QStringList{"On", "On"}));
 }

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: the installed echo helper, started the way the window starts
 // it but driven with any bytes, as an attacker on the same machine could.
@@ -22,7 +24,7 @@ struct TReplyRecord {
 
 class THelperProcess {
 public:
-    THelperProcess();  // starts the helper; Failure() says when it could not
+    THelperProcess();   // starts the helper; Failure() says when it could not
     ~THelperProcess();  // closes the channel and collects the helper
     THelperProcess(const THelperProcess&) = delete;
     THelperProcess& operator=(const THelperProcess&) = delete;

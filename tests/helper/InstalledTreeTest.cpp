@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // The installed tree as an ordinary user meets it: the window's program holds
 // no capability, and a style plugin loaded into it cannot open a raw socket;
 // the helper links only the C and C++ runtime, refuses to be run by hand, and
@@ -73,8 +75,8 @@ TEST(InstalledTree, HelperLinksNothingButTheRuntime) {
     REQUIRE_NOBODY_RUN();
     // The helper is built without sanitizers even in the sanitizer build, so
     // the list is the same in both.
-    const std::set<std::string> runtime = {"linux-vdso.so.1", "libstdc++.so.6", "libm.so.6",
-                                           "libgcc_s.so.1",   "libc.so.6",      "ld-linux-x86-64.so.2",
+    const std::set<std::string> runtime = {"linux-vdso.so.1",      "libstdc++.so.6", "libm.so.6",
+                                           "libgcc_s.so.1",        "libc.so.6",      "ld-linux-x86-64.so.2",
                                            "ld-linux-aarch64.so.1"};
     std::istringstream lines(Output("ldd " + InstalledHelper()));
     std::string line;
@@ -175,9 +177,12 @@ TEST(InstalledTree, StylePluginInTheWindowCannotOpenARawSocket) {
         const std::string pluginPath = "QT_PLUGIN_PATH=" + NobodyRun().PluginPath;
         const std::string reportPath = "QUORVANE_PROBE_REPORT=" + report;
         const std::string home = "HOME=" + NobodyRun().Scratch;
-        char* const environment[] = {const_cast<char*>(pluginPath.c_str()), const_cast<char*>("QT_STYLE_OVERRIDE=quorvaneprobe"),
-                                     const_cast<char*>("QT_QPA_PLATFORM=offscreen"), const_cast<char*>(reportPath.c_str()),
-                                     const_cast<char*>(home.c_str()), nullptr};
+        char* const environment[] = {const_cast<char*>(pluginPath.c_str()),
+                                     const_cast<char*>("QT_STYLE_OVERRIDE=quorvaneprobe"),
+                                     const_cast<char*>("QT_QPA_PLATFORM=offscreen"),
+                                     const_cast<char*>(reportPath.c_str()),
+                                     const_cast<char*>(home.c_str()),
+                                     nullptr};
         char* const arguments[] = {const_cast<char*>(window.c_str()), nullptr};
         if (chdir(NobodyRun().Scratch.c_str()) != 0) _exit(126);
         execve(window.c_str(), arguments, environment);

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Runs the helper tests as nobody. Started as root inside the installed tree
 // (with-installed-tree.sh), it first keeps what only root can make: raw
 // sockets for the "other process" whose echoes the helper must not hand back

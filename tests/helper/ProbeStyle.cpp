@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // A style plugin that, loaded into the window, tries what a hostile plugin
 // would: open a raw ICMP socket. It writes what happened to the file named by
 // QUORVANE_PROBE_REPORT ("raw=opened" or "raw=refused", then "done") and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // The window as an ordinary user runs it from the installed tree where ping
 // sockets are not allowed: it pings through the echo helper, with no warning
 // at start-up. Run by with-installed-tree.sh through with-router.sh.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Quorvane developers
+# SPDX-License-Identifier: MIT
 # Installs a build tree with `cmake --install` into a temporary prefix (the
 # echo helper gets its capability there, the window's program none), copies a
 # test program into its bin/ so that it finds the helper as the window does,

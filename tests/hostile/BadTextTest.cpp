@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Host text of hostile shape, typed into Edit1 or loaded from the list file:
 // every ping still writes its "Pinging" line with the text as it is, one
 // "Request timed out." per request and the END line, without crashing,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: a sender of crafted ICMP traffic (icmp_flooder, icmp_forger)
 // as a child process in the calling thread's network namespace. Every wait is

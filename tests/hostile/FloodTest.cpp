@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Ping All over 50 answering loopback hosts while another process floods the
 // host with ICMP messages that concern none of its exchanges: every host still
 // ends "On" with exactly one reply line, and no exchange times out.
@@ -98,10 +100,10 @@ TEST_F(HostileWindow, PingAllStaysRightUnderAnIcmpFlood) {
     for (int attempt = 1; attempt <= 4 && !spanned && !HasFailure(); ++attempt, floodMs *= 2) {
         SCOPED_TRACE("flood over " + std::to_string(floodMs) + " ms");
         TIcmpCounter counter;
-        TFloodProcess flooder(QUORVANE_ICMP_FLOODER,
-                              {std::to_string(clientId), std::to_string(form.IdIcmpClient1->SequenceCounter()),
-                               std::to_string(kHosts), std::to_string(kHosts), std::to_string(kFloodMessages),
-                               std::to_string(floodMs)});
+        TFloodProcess flooder(
+            QUORVANE_ICMP_FLOODER,
+            {std::to_string(clientId), std::to_string(form.IdIcmpClient1->SequenceCounter()), std::to_string(kHosts),
+             std::to_string(kHosts), std::to_string(kFloodMessages), std::to_string(floodMs)});
         ASSERT_EQ(flooder.Failure(), "");
         ASSERT_TRUE(flooder.WaitStarted(5000)) << "the flood did not start";
         // The run starts once the flood is flowing, not merely started.
@@ -123,10 +125,11 @@ TEST_F(HostileWindow, PingAllStaysRightUnderAnIcmpFlood) {
             // Met: still sending after the run, and more reached the host
             // than the run's own two datagrams per host.
             spanned = flooder.Running() && reached > static_cast<size_t>(2 * kHosts);
-            std::printf("quiet run %lld ms; flooded run %lld ms, %s its flood of %d messages over %d ms; %zu ICMP "
-                        "datagrams reached the host during the run\n",
-                        static_cast<long long>(quietMs), static_cast<long long>(floodedMs),
-                        spanned ? "met" : "not met", kFloodMessages, floodMs, reached);
+            std::printf(
+                "quiet run %lld ms; flooded run %lld ms, %s its flood of %d messages over %d ms; %zu ICMP "
+                "datagrams reached the host during the run\n",
+                static_cast<long long>(quietMs), static_cast<long long>(floodedMs), spanned ? "met" : "not met",
+                kFloodMessages, floodMs, reached);
             ExpectEveryHostAnsweredOnce(form);
         }
         ASSERT_TRUE(flooder.Finish(floodMs + 30000)) << flooder.Report();

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support for the hostile-input window tests: a fixture that works in a
 // temporary folder of its own, and the window's log and status column as text.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Test helper: sends a fixed number of ICMP messages that concern no exchange
 // of the client under test to loopback addresses, spread evenly over a given
 // time. Run by the flood test as a process of its own inside the test's

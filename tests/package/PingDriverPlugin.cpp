@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // A Qt generic plugin that the package check loads into the installed program
 // (QT_PLUGIN_PATH and QT_QPA_GENERIC_PLUGINS=quorvanepingdriver). The program
 // has no command line, so this is how the check drives the installed binary as
@@ -48,8 +50,8 @@ QPushButton* FindPingButton() {
 }
 
 int AnswerLines(const QString& ALog) {
-    return ALog.count("Reply from") + ALog.count("Request timed out.") +
-           ALog.count("Destination") + ALog.count("TTL expired");
+    return ALog.count("Reply from") + ALog.count("Request timed out.") + ALog.count("Destination") +
+           ALog.count("TTL expired");
 }
 
 class TPingDriver : public QObject {

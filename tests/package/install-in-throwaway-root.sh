@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Quorvane developers
+# SPDX-License-Identifier: MIT
 # Installs the package for real, uses it and purges it, inside the private
 # mount and network namespace that scripts/check-package.sh starts it in:
 #   unshare --mount --propagation private --net -- "$0" DEB PLUGINS CONTENTS SCRATCH

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // The window for a user who may open no ICMP socket: one warning at start-up,
 // pings that time out, and everything else as usual.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Exchanges across a router, over whichever ICMP socket this user may open.
 // Run by with-router.sh, which builds the network; QUORVANE_EXPECT_SOCKET
 // says which socket kind the run must get ("raw", "datagram" or "helper").

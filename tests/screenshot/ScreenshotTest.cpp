@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // The window on a real X server (Xvfb): captured to PNG and checked against
 // the layout, pixel by pixel where the layout fixes colours.
 #include <gtest/gtest.h>
@@ -30,7 +32,8 @@ bool HasInk(const QImage& AImage, QRect ABand, QColor ABackground) {
         for (int x = ABand.left(); x <= ABand.right(); ++x) {
             const QColor c = AImage.pixelColor(x, y);
             if (std::abs(c.red() - ABackground.red()) + std::abs(c.green() - ABackground.green()) +
-                    std::abs(c.blue() - ABackground.blue()) > 120)
+                    std::abs(c.blue() - ABackground.blue()) >
+                120)
                 return true;
         }
     return false;
@@ -57,8 +60,9 @@ TEST_P(Screenshot, WindowWithASavedList) {
     if (param.Dark) desktop.emplace(DarkDesktopPalette());
     TTempFolder folder;
     TWorkingDirectory cwd(folder.Path());
-    WriteBytes("PClist.txt", "router : 127.0.0.1\r\nnas : 127.0.0.2\r\nghost : no-such-host.invalid\r\n"
-                             "printer : localhost\r\n");
+    WriteBytes("PClist.txt",
+               "router : 127.0.0.1\r\nnas : 127.0.0.2\r\nghost : no-such-host.invalid\r\n"
+               "printer : localhost\r\n");
     TForm1 form;
     form.FormCreate(&form);
     form.show();
@@ -70,9 +74,7 @@ TEST_P(Screenshot, WindowWithASavedList) {
     const char* out = std::getenv(param.OutputVariable);
     ASSERT_TRUE(shot.save(out ? out : param.DefaultOutput));
     const qreal scale = shot.width() / static_cast<qreal>(form.width());
-    auto at = [&](QRect ARect) {
-        return QRect((ARect.topLeft() * scale), ARect.size() * scale);
-    };
+    auto at = [&](QRect ARect) { return QRect((ARect.topLeft() * scale), ARect.size() * scale); };
 
     // The host list: light green, four rows of text, nothing below them.
     const QRect hosts = at(InWindow(form, form.ListBoxAlias_IP->viewport()));
