@@ -21,9 +21,10 @@ const char* const kPingSockets =
 std::string IcmpRightsWarning(TIcmpAccess AAccess, THelperState AHelper, const std::string& AHelperPath,
                               const std::string& AHelperDistrust) {
     if (AAccess != TIcmpAccess::None) return {};
-    const std::string cannot = "Quorvane cannot send ICMP echo requests: this user may open neither a raw ICMP socket "
-                               "nor an ICMP datagram (ping) socket, and " +
-                               WhatTheHelperLacks(AHelper, AHelperPath) + ", so every ping will time out.\n\n";
+    const std::string cannot =
+        "Quorvane cannot send ICMP echo requests: this user may open neither a raw ICMP socket "
+        "nor an ICMP datagram (ping) socket, and " +
+        WhatTheHelperLacks(AHelper, AHelperPath) + ", so every ping will time out.\n\n";
     if (!AHelperDistrust.empty()) {
         // A capability on a file that someone other than root can change or
         // replace is that someone's capability: name no command for it.

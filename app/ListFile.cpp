@@ -43,8 +43,8 @@ TListLoad LoadListFile(const std::string& APath) {
         return load;
     }
     const std::string tooMany = "Could not read the host list \"" + APath +
-                                "\": the file has too many entries (more than " +
-                                std::to_string(kListFileMaxEntries) + ")";
+                                "\": the file has too many entries (more than " + std::to_string(kListFileMaxEntries) +
+                                ")";
     if (read.Outcome == TReadOutcome::TooManyLines) {
         load.Warning = tooMany;
         return load;

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #include "Unit1.h"
 
 #include <QApplication>
@@ -23,8 +25,8 @@
 #include "InputQuery.h"
 #include "ListFile.h"
 #include "PendingOutput.h"
-#include "ReplyLine.h"
 #include "RepaintThrottle.h"
+#include "ReplyLine.h"
 #include "RootOwnedPath.h"
 #include "ShownText.h"
 #include "WindowColours.h"
@@ -249,8 +251,8 @@ void TForm1::BuildMenu() {
 void TForm1::SetTabOrder() {
     // Tab order of the layout: Memo1, btnPingAll, host list, Add, Exit, Delete,
     // Save, status column, then the group with its edit box and Ping button.
-    const QList<QWidget*> order = {Memo1,   btnPingAll, ListBoxAlias_IP, btnAdd, btnExit, btnDelete,
-                                   btnSave, ListBoxStatus, Edit1,        btnPing};
+    const QList<QWidget*> order = {Memo1,     btnPingAll, ListBoxAlias_IP, btnAdd, btnExit,
+                                   btnDelete, btnSave,    ListBoxStatus,   Edit1,  btnPing};
     for (qsizetype i = 0; i + 1 < order.size(); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
 }
 

@@ -13,10 +13,10 @@ TIcmpAccess ProbedAccess() {
 
 const char* AccessName(TIcmpAccess AAccess) {
     switch (AAccess) {
-        case TIcmpAccess::Raw: return "raw socket";
-        case TIcmpAccess::Datagram: return "ping socket";
-        case TIcmpAccess::Helper: return "echo helper";
-        case TIcmpAccess::None: break;
+    case TIcmpAccess::Raw: return "raw socket";
+    case TIcmpAccess::Datagram: return "ping socket";
+    case TIcmpAccess::Helper: return "echo helper";
+    case TIcmpAccess::None: break;
     }
     return "none";
 }
@@ -34,8 +34,9 @@ std::string WhyChildCannotUse(TUnprivilegedWorker& AWorker, TIcmpAccess AExpecte
     if (access == AExpected) return {};
     std::string why = std::string("the child would use: ") + AccessName(access);
     if (AExpected == TIcmpAccess::Helper)
-        why += " (the helper is looked for next to this program, in ../libexec/quorvane/, with cap_net_raw: "
-               "scripts/bench.sh installs it there)";
+        why +=
+            " (the helper is looked for next to this program, in ../libexec/quorvane/, with cap_net_raw: "
+            "scripts/bench.sh installs it there)";
     return why;
 }
 

@@ -18,13 +18,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "AccessProbe.h"
 #include "AnswerFilterCount.h"
 #include "FloorExchange.h"
 #include "IdIcmpClient.h"
 #include "NetworkGuard.h"
 #include "Samples.h"
 #include "ScopedSysctl.h"
-#include "AccessProbe.h"
 #include "UnprivilegedWorker.h"
 #include "UserSpaceResponder.h"
 
@@ -156,7 +156,8 @@ int main(int argc, char** argv) {
     TUnprivilegedWorker worker(
         [](int AKind, int ACount) { return AKind == kProbeJob ? ProbeJob() : HelperExchanges(ACount); });
     const bool viaHelper = noPingSockets.Holds() && ChildColumnRuns(worker, TIcmpAccess::Helper, "Echo exchange");
-    if (!noPingSockets.Holds()) std::printf("Echo exchange over the echo helper: SKIPPED: cannot refuse ping sockets\n");
+    if (!noPingSockets.Holds())
+        std::printf("Echo exchange over the echo helper: SKIPPED: cannot refuse ping sockets\n");
 
     TIdIcmpClient client;
     client.Host = "127.0.0.1";

@@ -15,6 +15,7 @@
 #include <functional>
 #include <unistd.h>
 
+#include "AccessProbe.h"
 #include "FloorExchange.h"
 #include "OffscreenWindow.h"
 #include "QuorvaneApplication.h"
@@ -22,7 +23,6 @@
 #include "Samples.h"
 #include "ScopedSysctl.h"
 #include "Subprocess.h"
-#include "AccessProbe.h"
 #include "UnprivilegedWorker.h"
 #include "WindowPingAll.h"
 
@@ -110,11 +110,12 @@ int main(int argc, char** argv) {
     if (ping.Runs) pingWorker.Run(kWarmUp, 0);
     if (helper.Runs) helperWorker.Run(kWarmUp, 0);
 
-    std::printf("Ping All over 10.50.2.1 .. 10.50.2.254 (26 answer, 228 silent, time-out 3000 ms): %d runs "
-                "(milliseconds per whole run)\n",
-                runs);
-    TTable table({"run", "raw socket", "ping socket", "echo helper", "fping -q -t 3000 -r 0", "raw/fping",
-                  "ping/fping", "helper/fping", "failures raw, ping, helper, fping"});
+    std::printf(
+        "Ping All over 10.50.2.1 .. 10.50.2.254 (26 answer, 228 silent, time-out 3000 ms): %d runs "
+        "(milliseconds per whole run)\n",
+        runs);
+    TTable table({"run", "raw socket", "ping socket", "echo helper", "fping -q -t 3000 -r 0", "raw/fping", "ping/fping",
+                  "helper/fping", "failures raw, ping, helper, fping"});
     std::vector<double> fping;
     int fpingFailures = 0;
     const auto measure = [](TColumn& AColumn, const std::function<TWorkerResult()>& ARun) {
@@ -140,7 +141,8 @@ int main(int argc, char** argv) {
             fpingCell = Fixed(run.WallMs, 1);
         }
         std::vector<std::string> cells = {std::to_string(r)};
-        for (TColumn* column : {&raw, &ping, &helper}) cells.push_back(column->Runs ? Fixed(column->Ms.back(), 1) : "-");
+        for (TColumn* column : {&raw, &ping, &helper})
+            cells.push_back(column->Runs ? Fixed(column->Ms.back(), 1) : "-");
         cells.push_back(fpingCell);
         for (TColumn* column : {&raw, &ping, &helper}) {
             if (!column->Runs || !haveFping) {
@@ -165,10 +167,10 @@ int main(int argc, char** argv) {
     for (const TColumn* column : {&raw, &ping, &helper}) {
         if (column->Ratios.empty()) continue;
         const double ratio = Median(column->Ratios);
-        std::printf("RESULT lan-ping-all 254 hosts (228 silent) over the %s: window/fping -q -t 3000 -r 0 median "
-                    "ratio %.3f (goal <= %.1f): %s\n",
-                    column->Name, ratio, kGoalFpingRatio,
-                    ratio <= kGoalFpingRatio && column->Failures == 0 ? "MET" : "MISSED");
+        std::printf(
+            "RESULT lan-ping-all 254 hosts (228 silent) over the %s: window/fping -q -t 3000 -r 0 median "
+            "ratio %.3f (goal <= %.1f): %s\n",
+            column->Name, ratio, kGoalFpingRatio, ratio <= kGoalFpingRatio && column->Failures == 0 ? "MET" : "MISSED");
     }
     if (!helper.Runs) std::printf("RESULT lan-ping-all over the echo helper: not measured (see above)\n");
     return 0;

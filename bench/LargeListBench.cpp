@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Benchmark 3: the largest list file the window accepts (kListFileMaxEntries
 // entries). Time from constructing the window to its list being filled, and
 // peak memory, against reading the same file into memory with plain C++ in the
@@ -112,7 +114,6 @@ int WindowOpen(const std::string& AFolder, const std::string& AEmptyFolder, int 
     return 0;
 }
 
-
 // ---- The parent: prepares the folders, starts the children, prints the table.
 
 struct TFigures {
@@ -125,9 +126,8 @@ TFigures RunChild(const std::string& ASelf, const std::string& ARole, const std:
                   const std::string& AEmptyFolder) {
     const TSubprocessRun run = RunSubprocess({ASelf, "--child", ARole, AFolder, AEmptyFolder}, true);
     TFigures figures;
-    if (run.ExitCode != 0 ||
-        std::sscanf(run.Output.c_str(), "fill_ms %lf shown_ms %lf hwm_kb %ld items %ld", &figures.FillMs,
-                    &figures.ShownMs, &figures.HwmKb, &figures.Items) != 4)
+    if (run.ExitCode != 0 || std::sscanf(run.Output.c_str(), "fill_ms %lf shown_ms %lf hwm_kb %ld items %ld",
+                                         &figures.FillMs, &figures.ShownMs, &figures.HwmKb, &figures.Items) != 4)
         std::printf("child %s failed (exit %d): %s\n", ARole.c_str(), run.ExitCode, run.Output.c_str());
     return figures;
 }
@@ -170,8 +170,8 @@ int main(int argc, char** argv) {
 
     std::printf("Large list: %s of %d entries, %d runs, each figure from a fresh process\n", kListFileName, kEntries,
                 runs);
-    TTable table({"run", "plain read ms", "plain read again ms", "window filled ms", "window shown ms", "filled/plain", "plain peak MB",
-                  "empty window peak MB", "full window peak MB", "full - empty MB"});
+    TTable table({"run", "plain read ms", "plain read again ms", "window filled ms", "window shown ms", "filled/plain",
+                  "plain peak MB", "empty window peak MB", "full window peak MB", "full - empty MB"});
     std::vector<double> plainMs, plainAgainMs, fillMs, shownMs, timeRatios, plainMb, emptyMb, fullMb, extraMb;
     std::vector<double> plantedShownMs, plantedExtraMb;
     bool complete = true;
@@ -180,8 +180,8 @@ int main(int argc, char** argv) {
         const TFigures empty = RunChild(self, "window", emptyFolder, emptyFolder);
         const TFigures full = RunChild(self, "window", listFolder, emptyFolder);
         const TFigures planted = RunChild(self, "window", plantedFolder, emptyFolder);
-        complete = complete && plain.Items == kEntries && empty.Items == 0 && full.Items == kEntries &&
-                   planted.Items == 0;
+        complete =
+            complete && plain.Items == kEntries && empty.Items == 0 && full.Items == kEntries && planted.Items == 0;
         plantedShownMs.push_back(planted.ShownMs);
         plantedExtraMb.push_back((planted.HwmKb - empty.HwmKb) / 1024.0);
         plainMs.push_back(plain.FillMs);
@@ -193,13 +193,13 @@ int main(int argc, char** argv) {
         emptyMb.push_back(empty.HwmKb / 1024.0);
         fullMb.push_back(full.HwmKb / 1024.0);
         extraMb.push_back((full.HwmKb - empty.HwmKb) / 1024.0);
-        table.Row({std::to_string(r), Fixed(plainMs.back(), 2), Fixed(plainAgainMs.back(), 2), Fixed(fillMs.back(), 1), Fixed(shownMs.back(), 1),
-                   Fixed(timeRatios.back(), 2), Fixed(plainMb.back(), 1), Fixed(emptyMb.back(), 1),
-                   Fixed(fullMb.back(), 1), Fixed(extraMb.back(), 1)});
+        table.Row({std::to_string(r), Fixed(plainMs.back(), 2), Fixed(plainAgainMs.back(), 2), Fixed(fillMs.back(), 1),
+                   Fixed(shownMs.back(), 1), Fixed(timeRatios.back(), 2), Fixed(plainMb.back(), 1),
+                   Fixed(emptyMb.back(), 1), Fixed(fullMb.back(), 1), Fixed(extraMb.back(), 1)});
     }
-    table.Row({"median", Fixed(Median(plainMs), 2), Fixed(Median(plainAgainMs), 2), Fixed(Median(fillMs), 1), Fixed(Median(shownMs), 1),
-               Fixed(Median(timeRatios), 2), Fixed(Median(plainMb), 1), Fixed(Median(emptyMb), 1),
-               Fixed(Median(fullMb), 1), Fixed(Median(extraMb), 1)});
+    table.Row({"median", Fixed(Median(plainMs), 2), Fixed(Median(plainAgainMs), 2), Fixed(Median(fillMs), 1),
+               Fixed(Median(shownMs), 1), Fixed(Median(timeRatios), 2), Fixed(Median(plainMb), 1),
+               Fixed(Median(emptyMb), 1), Fixed(Median(fullMb), 1), Fixed(Median(extraMb), 1)});
     table.Print();
     if (!complete) std::printf("some run did not hold all %d entries\n", kEntries);
     const double timeRatio = Median(timeRatios);
@@ -217,10 +217,11 @@ int main(int argc, char** argv) {
     std::printf("\n");
     const double plantedMs = Median(plantedShownMs);
     const double plantedMb = Median(plantedExtraMb);
-    std::printf("RESULT large-list planted 16 MB of empty lines: shown in %.1f ms (goal < %.0f), %.1f MB above an "
-                "empty list (goal <= %.0f MB): %s\n",
-                plantedMs, kGoalPlantedMs, plantedMb, kGoalPlantedMb,
-                plantedMs < kGoalPlantedMs && plantedMb <= kGoalPlantedMb && complete ? "MET" : "MISSED");
+    std::printf(
+        "RESULT large-list planted 16 MB of empty lines: shown in %.1f ms (goal < %.0f), %.1f MB above an "
+        "empty list (goal <= %.0f MB): %s\n",
+        plantedMs, kGoalPlantedMs, plantedMb, kGoalPlantedMb,
+        plantedMs < kGoalPlantedMs && plantedMb <= kGoalPlantedMb && complete ? "MET" : "MISSED");
     std::remove((listFolder + "/" + kListFileName).c_str());
     std::remove((plantedFolder + "/" + kListFileName).c_str());
     rmdir(listFolder.c_str());

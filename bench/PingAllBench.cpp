@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Benchmark 2: Ping All in the real window over 1,000 loopback hosts, against
 // the same 1,000 exchanges by the floor loop and by the echo client alone, and
 // against fping on the same targets, all in the same run. The window runs
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "AccessProbe.h"
 #include "FloorExchange.h"
 #include "IdIcmpClient.h"
 #include "NetworkGuard.h"
@@ -18,7 +21,6 @@
 #include "Samples.h"
 #include "ScopedSysctl.h"
 #include "Subprocess.h"
-#include "AccessProbe.h"
 #include "UnprivilegedWorker.h"
 #include "WindowPingAll.h"
 
@@ -106,8 +108,8 @@ int main(int argc, char** argv) {
     int warmFailures = 0;
     uint16_t sequence = 1;
     WindowRun(LoopbackHostEntries(50), warmFailures);  // fonts, styles and the first paint
-    if (viaPing) pingWorker.Run(kWindowRun, 50);         // the same in the children,
-    if (viaHelper) worker.Run(kWindowRun, 50);           // and the helper started
+    if (viaPing) pingWorker.Run(kWindowRun, 50);       // the same in the children,
+    if (viaHelper) worker.Run(kWindowRun, 50);         // and the helper started
     FloorRun(hosts, sequence, warmFailures);
 
     std::printf("Ping All over %d hosts 127.0.0.1 .. %s: %d runs (milliseconds per whole run)\n", hosts,

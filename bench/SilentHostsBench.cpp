@@ -125,8 +125,8 @@ TWorkerResult SilentRun(int AHosts, int AEvery, int ASliceHosts) {
     for (const TSample& sample : samples)
         result.Samples.insert(result.Samples.end(), {sample.Hosts, sample.Seconds, sample.RssKb, sample.Descriptors,
                                                      sample.InFlight, sample.ChildrenRssKb});
-    result.Samples.insert(result.Samples.end(), {sliceSeconds, static_cast<double>(answered),
-                                                 static_cast<double>(failures)});
+    result.Samples.insert(result.Samples.end(),
+                          {sliceSeconds, static_cast<double>(answered), static_cast<double>(failures)});
     return result;
 }
 
@@ -167,8 +167,9 @@ int main(int argc, char** argv) {
     if (why.empty()) why = RawSocketsUnavailable();
     if (hosts < 1 || hosts > 262000 || every < 1) why = "--hosts must be 1 .. 262000, --sample-every at least 1";
     if (kind != "raw" && kind != "ping" && kind != "helper") why = "--kind must be raw, ping or helper";
-    const TIcmpAccess access =
-        kind == "raw" ? TIcmpAccess::Raw : kind == "ping" ? TIcmpAccess::Datagram : TIcmpAccess::Helper;
+    const TIcmpAccess access = kind == "raw"    ? TIcmpAccess::Raw
+                               : kind == "ping" ? TIcmpAccess::Datagram
+                                                : TIcmpAccess::Helper;
     if (!why.empty()) {
         std::printf("Silent hosts over the %s: SKIPPED: %s\n", AccessName(access), why.c_str());
         return 0;
@@ -208,9 +209,11 @@ int main(int argc, char** argv) {
     const int answered = static_cast<int>(run.Samples[run.Samples.size() - 2]);
     const int failures = static_cast<int>(run.Samples.back());
 
-    std::printf("Ping All's engine (%s%s, time-out %d ms) over %d silent hosts %s .. %s, sampled every %d "
-                "hosts\n",
-                AccessName(access), worker ? ", in a child as nobody" : "", kTimeoutMs, hosts, SilentAddress(0).c_str(), SilentAddress(hosts - 1).c_str(), every);
+    std::printf(
+        "Ping All's engine (%s%s, time-out %d ms) over %d silent hosts %s .. %s, sampled every %d "
+        "hosts\n",
+        AccessName(access), worker ? ", in a child as nobody" : "", kTimeoutMs, hosts, SilentAddress(0).c_str(),
+        SilentAddress(hosts - 1).c_str(), every);
     TTable table({"hosts done", "seconds", "hosts/s since last", "resident kB", "open descriptors", "in flight",
                   "its children's resident kB"});
     for (size_t k = 0; k < samples.size(); ++k) {
@@ -244,10 +247,11 @@ int main(int argc, char** argv) {
     const TSample& last = samples.back();
     const double steady =
         last.Seconds > first.Seconds ? (last.Hosts - first.Hosts) / (last.Seconds - first.Seconds) : 0;
-    std::printf("Before the run: %.0f kB resident, %.0f descriptors. Run: %.1f s (%.1f s with the child's start), "
-                "%.1f hosts/s overall, %.1f hosts/s after the first %.0f; %d answered (should be 0), %d raised\n",
-                samples[0].RssKb, samples[0].Descriptors, last.Seconds, seconds, last.Hosts / last.Seconds, steady,
-                first.Hosts, answered, failures);
+    std::printf(
+        "Before the run: %.0f kB resident, %.0f descriptors. Run: %.1f s (%.1f s with the child's start), "
+        "%.1f hosts/s overall, %.1f hosts/s after the first %.0f; %d answered (should be 0), %d raised\n",
+        samples[0].RssKb, samples[0].Descriptors, last.Seconds, seconds, last.Hosts / last.Seconds, steady, first.Hosts,
+        answered, failures);
 
     double fpingDefaultMs = 0, fpingOneTryMs = 0;
     int fpingFailures = 0;
@@ -255,32 +259,36 @@ int main(int argc, char** argv) {
     if (ProgramAvailable("fping") && fpingHosts > 0) {
         fpingDefault = FpingHostsPerSecond(fpingHosts, {}, fpingDefaultMs, fpingFailures);
         fpingOneTry = FpingHostsPerSecond(fpingHosts, {"-t", "3000", "-r", "0"}, fpingOneTryMs, fpingFailures);
-        std::printf("fping -q with its defaults (retries included) over the first %d: %.1f s, %.1f hosts/s; "
-                    "fping -q -t 3000 -r 0: %.1f s, %.1f hosts/s%s\n",
-                    fpingHosts, fpingDefaultMs / 1000, fpingDefault, fpingOneTryMs / 1000, fpingOneTry,
-                    fpingFailures == 0 ? "" : " (with failures)");
+        std::printf(
+            "fping -q with its defaults (retries included) over the first %d: %.1f s, %.1f hosts/s; "
+            "fping -q -t 3000 -r 0: %.1f s, %.1f hosts/s%s\n",
+            fpingHosts, fpingDefaultMs / 1000, fpingDefault, fpingOneTryMs / 1000, fpingOneTry,
+            fpingFailures == 0 ? "" : " (with failures)");
     } else {
         std::printf("fping not found in PATH (or --fping-hosts 0): no comparison\n");
     }
 
     const bool clean = answered == 0 && failures == 0;
-    const std::string helperMemory = childLow < 0 ? std::string()
-                                                  : ", the helper's " + Fixed(childLow, 0) + " .. " +
-                                                        Fixed(childHigh, 0) + " kB";
-    std::printf("RESULT silent-hosts over the %s, %d hosts: resident memory %.0f .. %.0f kB, open descriptors %.0f .. "
-                "%.0f%s after the first %.0f hosts: %s%s\n",
-                AccessName(access), hosts, rssLow, rssHigh, fdLow, fdHigh, helperMemory.c_str(), first.Hosts,
-                flat ? "flat" : "NOT FLAT", clean ? "" : " (with failures)");
+    const std::string helperMemory =
+        childLow < 0 ? std::string() : ", the helper's " + Fixed(childLow, 0) + " .. " + Fixed(childHigh, 0) + " kB";
+    std::printf(
+        "RESULT silent-hosts over the %s, %d hosts: resident memory %.0f .. %.0f kB, open descriptors %.0f .. "
+        "%.0f%s after the first %.0f hosts: %s%s\n",
+        AccessName(access), hosts, rssLow, rssHigh, fdLow, fdHigh, helperMemory.c_str(), first.Hosts,
+        flat ? "flat" : "NOT FLAT", clean ? "" : " (with failures)");
     if (fpingDefault > 0) {
-        std::printf("RESULT silent-hosts over the %s: %.1f hosts/s after the first %.0f, fping default %.1f hosts/s: "
-                    "ratio %.1f (fping -t 3000 -r 0: %.1f hosts/s)\n",
-                    AccessName(access), steady, first.Hosts, fpingDefault, steady / fpingDefault, fpingOneTry);
+        std::printf(
+            "RESULT silent-hosts over the %s: %.1f hosts/s after the first %.0f, fping default %.1f hosts/s: "
+            "ratio %.1f (fping -t 3000 -r 0: %.1f hosts/s)\n",
+            AccessName(access), steady, first.Hosts, fpingDefault, steady / fpingDefault, fpingOneTry);
         // The same slice, tail of time-outs included on both sides.
         if (sliceSeconds > 0)
-            std::printf("RESULT silent-hosts over the %s: first %d hosts in %.2f s, fping default %.2f s (ratio %.3f), fping -t "
-                        "3000 -r 0 %.2f s (ratio %.3f)\n",
-                        AccessName(access), fpingHosts, sliceSeconds, fpingDefaultMs / 1000, sliceSeconds * 1000 / fpingDefaultMs,
-                        fpingOneTryMs / 1000, sliceSeconds * 1000 / fpingOneTryMs);
+            std::printf(
+                "RESULT silent-hosts over the %s: first %d hosts in %.2f s, fping default %.2f s (ratio %.3f), fping "
+                "-t "
+                "3000 -r 0 %.2f s (ratio %.3f)\n",
+                AccessName(access), fpingHosts, sliceSeconds, fpingDefaultMs / 1000,
+                sliceSeconds * 1000 / fpingDefaultMs, fpingOneTryMs / 1000, sliceSeconds * 1000 / fpingOneTryMs);
     }
     return 0;
 }

@@ -67,8 +67,7 @@ bool CanOpenIcmpSocket(int AType) {
 // folder.
 std::string BecomeNobody(TWorkerSockets ASockets, std::string& AFolder) {
     const gid_t group = ASockets == TWorkerSockets::PingSockets ? TUnprivilegedWorker::kPingGroup : kNobody;
-    if (setgroups(0, nullptr) != 0 || setresgid(group, group, group) != 0 ||
-        setresuid(kNobody, kNobody, kNobody) != 0)
+    if (setgroups(0, nullptr) != 0 || setresgid(group, group, group) != 0 || setresuid(kNobody, kNobody, kNobody) != 0)
         return std::string("cannot become nobody: ") + std::strerror(errno);
     // Leaving uid 0 cleared every capability; the bounding set keeps
     // cap_net_raw, so that a program whose file carries it still gets it.

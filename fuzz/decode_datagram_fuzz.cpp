@@ -7,10 +7,10 @@
 // datagram, copied into a
 // buffer of exactly its size so that a read past its end is an
 // AddressSanitizer report.
-#include <cstddef>
-#include <cstdint>
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 

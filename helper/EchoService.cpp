@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #include "EchoService.h"
 
 #include <algorithm>
@@ -119,8 +121,7 @@ void TEchoService::Serve(const THelperOrder& AOrder) {
     }
     TIpv4Address target;
     std::memcpy(target.data(), AOrder.Destination, 4);
-    (void)FInFlight.Add(DescribeSent(message, target),
-                        NowNs() + static_cast<int64_t>(AOrder.LimitMs) * kNsPerMs);
+    (void)FInFlight.Add(DescribeSent(message, target), NowNs() + static_cast<int64_t>(AOrder.LimitMs) * kNsPerMs);
 }
 
 int TEchoService::Send(const THelperOrder& AOrder, std::span<const uint8_t> AMessage) {

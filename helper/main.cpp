@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // quorvane-icmp-helper: sends ICMP echo requests for the unprivileged window.
 // Started by the window's process with one end of a SOCK_SEQPACKET socket pair
 // as its standard input and nothing else open; it ends when that channel

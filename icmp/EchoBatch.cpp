@@ -22,7 +22,9 @@ constexpr int kLookupPollMs = 5;
 }  // namespace
 
 TEchoBatch::TEchoBatch(TIdIcmpClient& AClient, TAddressAt AAddressAt)
-    : FClient(AClient), FAddressAt(std::move(AAddressAt)), FRefilledAt(TickMs()),
+    : FClient(AClient),
+      FAddressAt(std::move(AAddressAt)),
+      FRefilledAt(TickMs()),
       FAnswersSeen(AClient.RawSocket.AnswersFiled()) {}
 
 TEchoBatch::~TEchoBatch() { DiscardAll(); }

@@ -53,8 +53,8 @@ private:
         std::string Address;
         TState State = TState::Resolving;
         TIpv4Address Target{};
-        uint64_t Ticket = 0;    // Resolving: the lookup
-        uint16_t Sequence = 0;  // Sent
+        uint64_t Ticket = 0;         // Resolving: the lookup
+        uint16_t Sequence = 0;       // Sent
         std::exception_ptr Failure;  // NotFound, SendFailed: what the exchange raises
     };
 

@@ -79,13 +79,12 @@ void TEchoEngine::File(const TEchoEvent& AEvent) {
         return;
     case TEchoEvent::TKind::SendFailed:
         outcome.Kind = TEchoOutcome::TKind::Failed;
-        outcome.Failure = AEvent.Error == EMSGSIZE ? TEchoOutcome::TFailure::PackageSizeTooBig
-                                                   : TEchoOutcome::TFailure::SocketError;
+        outcome.Failure =
+            AEvent.Error == EMSGSIZE ? TEchoOutcome::TFailure::PackageSizeTooBig : TEchoOutcome::TFailure::SocketError;
         outcome.Error = AEvent.Error;
         outcome.EndTick = now;
         return;
-    case TEchoEvent::TKind::Datagram:
-        break;
+    case TEchoEvent::TKind::Datagram: break;
     }
     // An answer read after the deadline came too late: the wait was over.
     if (Reached(flight.Deadline, now) && flight.Deadline != now && Kind() != TIcmpAccess::Helper) return;
@@ -162,13 +161,10 @@ TReplyStatus ReplyStatusOf(const TEchoOutcome& AOutcome, uint16_t ASequence) {
 void RaiseFailure(const TEchoOutcome& AOutcome) {
     if (AOutcome.Kind != TEchoOutcome::TKind::Failed) return;
     switch (AOutcome.Failure) {
-    case TEchoOutcome::TFailure::UnexpectedType:
-        throw EIdIcmpException("Non-echo type response received");
-    case TEchoOutcome::TFailure::PackageSizeTooBig:
-        throw EIdPackageSizeTooBig();
+    case TEchoOutcome::TFailure::UnexpectedType: throw EIdIcmpException("Non-echo type response received");
+    case TEchoOutcome::TFailure::PackageSizeTooBig: throw EIdPackageSizeTooBig();
     case TEchoOutcome::TFailure::SocketError:
-    case TEchoOutcome::TFailure::None:
-        break;
+    case TEchoOutcome::TFailure::None: break;
     }
     throw EIdSocketError(AOutcome.Error, TIdStack::SocketErrorMessage(AOutcome.Error, std::strerror(AOutcome.Error)));
 }

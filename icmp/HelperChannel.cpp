@@ -46,17 +46,14 @@ std::string THelperChannel::InstalledPath() {
 THelperState THelperChannel::Installed() {
     const TAttributeRead read = ReadExtendedAttribute(InstalledPath(), "security.capability", XATTR_CAPS_SZ_3);
     switch (read.Error) {
-    case 0:
-        return PermitsNetRaw(read.Value) ? THelperState::NotStarted : THelperState::NoCapability;
+    case 0: return PermitsNetRaw(read.Value) ? THelperState::NotStarted : THelperState::NoCapability;
     case ENOENT:
-    case ENOTDIR:
-        return THelperState::Missing;
+    case ENOTDIR: return THelperState::Missing;
     case ENODATA:  // no file capability
     case ENOTSUP:  // a file system without extended attributes holds none
     case ERANGE:   // longer than any capability
         return THelperState::NoCapability;
-    default:
-        return THelperState::Failed;
+    default: return THelperState::Failed;
     }
 }
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #include "HelperRecord.h"
 
 #include <algorithm>
@@ -42,10 +44,8 @@ bool IsStatusKind(uint8_t AKind) {
     case THelperRecordKind::Ready:
     case THelperRecordKind::Failed:
     case THelperRecordKind::Refused:
-    case THelperRecordKind::TimedOut:
-        return true;
-    default:
-        return false;
+    case THelperRecordKind::TimedOut: return true;
+    default: return false;
     }
 }
 

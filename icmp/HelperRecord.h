@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The records between the window's process and the echo helper, one
 // SOCK_SEQPACKET message each, of small fixed layouts: one order out and one
@@ -19,12 +21,12 @@
 #include <span>
 
 enum class THelperRecordKind : uint8_t {
-    Echo = 1,          // send this echo request; reply once about it
-    Ready = 0x81,      // once, first: whether the helper has its raw socket
-    Failed = 0x82,     // the request could not be sent
-    Answer = 0x83,     // the one datagram that answers the request
-    Refused = 0x84,    // an order the helper did not act on
-    TimedOut = 0x85,   // nothing answered the request within its limit
+    Echo = 1,         // send this echo request; reply once about it
+    Ready = 0x81,     // once, first: whether the helper has its raw socket
+    Failed = 0x82,    // the request could not be sent
+    Answer = 0x83,    // the one datagram that answers the request
+    Refused = 0x84,   // an order the helper did not act on
+    TimedOut = 0x85,  // nothing answered the request within its limit
 };
 
 // Why an order was refused; nothing was sent for it.
@@ -41,12 +43,12 @@ enum class THelperRefusal : uint8_t {
     TableFull = 9,         // kHelperMaxInFlight requests await their answers
 };
 
-constexpr size_t kHelperOrderHeader = 16;      // kind, padding, destination, TTL, limit
-constexpr size_t kHelperMinMessage = 8;        // an ICMP header
-constexpr size_t kHelperMaxMessage = 964;      // its answer under a 60-byte IP header fits 1024 bytes
-constexpr size_t kHelperMaxDatagram = 1024;    // the client's receive area
+constexpr size_t kHelperOrderHeader = 16;    // kind, padding, destination, TTL, limit
+constexpr size_t kHelperMinMessage = 8;      // an ICMP header
+constexpr size_t kHelperMaxMessage = 964;    // its answer under a 60-byte IP header fits 1024 bytes
+constexpr size_t kHelperMaxDatagram = 1024;  // the client's receive area
 constexpr size_t kHelperStatusRecord = 12;
-constexpr size_t kHelperAnswerHeader = 8;      // kind, padding, sequence, padding
+constexpr size_t kHelperAnswerHeader = 8;  // kind, padding, sequence, padding
 constexpr size_t kHelperMaxOrder = kHelperOrderHeader + kHelperMaxMessage;
 constexpr size_t kHelperMaxReply = kHelperAnswerHeader + kHelperMaxDatagram;
 constexpr uint32_t kHelperMaxLimitMs = 60000;  // the longest the helper waits for an answer
@@ -70,9 +72,9 @@ struct THelperOrder {
 struct THelperReply {
     bool Valid = false;
     THelperRecordKind Kind = THelperRecordKind::Refused;
-    uint32_t Code = 0;        // Ready, Failed: an errno; Refused: a THelperRefusal
-    uint16_t Identifier = 0;  // Ready
-    uint16_t Sequence = 0;    // the others
+    uint32_t Code = 0;                  // Ready, Failed: an errno; Refused: a THelperRefusal
+    uint16_t Identifier = 0;            // Ready
+    uint16_t Sequence = 0;              // the others
     std::span<const uint8_t> Datagram;  // Answer
 };
 

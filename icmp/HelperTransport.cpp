@@ -45,8 +45,8 @@ uint16_t THelperTransport::Send(const TIpv4Address& ATarget, std::span<const uin
         FOutstanding = 0;
     }
     std::array<uint8_t, kHelperMaxOrder> order;
-    const size_t length = BuildEchoOrder(order, ATarget.data(), FTtl, static_cast<uint32_t>(std::max(ALimitMs, 0)),
-                                         ARequest);
+    const size_t length =
+        BuildEchoOrder(order, ATarget.data(), FTtl, static_cast<uint32_t>(std::max(ALimitMs, 0)), ARequest);
     const auto record = std::span<const uint8_t>(order.data(), length);
     const uint32_t start = TickMs();
     for (;;) {
@@ -84,13 +84,9 @@ bool THelperTransport::Receive(TEchoEvent& AEvent) {
         THelperReply reply;
         int error = 0;
         switch (FChannel.TryReceive(reply, error)) {
-        case THelperChannel::TReceived::Empty:
-            return false;
-        case THelperChannel::TReceived::Lost:
-            LoseChannel(error);
-        case THelperChannel::TReceived::Reply:
-            next = Take(reply);
-            break;
+        case THelperChannel::TReceived::Empty: return false;
+        case THelperChannel::TReceived::Lost: LoseChannel(error);
+        case THelperChannel::TReceived::Reply: next = Take(reply); break;
         }
     }
     FDatagram = std::move(next.Datagram);
@@ -115,9 +111,7 @@ THelperTransport::TQueued THelperTransport::Take(const THelperReply& AReply) {
         queued.Kind = TEchoEvent::TKind::Datagram;
         queued.Datagram.assign(AReply.Datagram.begin(), AReply.Datagram.end());
         break;
-    case THelperRecordKind::TimedOut:
-        queued.Kind = TEchoEvent::TKind::TimedOut;
-        break;
+    case THelperRecordKind::TimedOut: queued.Kind = TEchoEvent::TKind::TimedOut; break;
     case THelperRecordKind::Failed:
         queued.Kind = TEchoEvent::TKind::SendFailed;
         queued.Error = static_cast<int>(AReply.Code);
@@ -135,13 +129,9 @@ void THelperTransport::ReadWaitingReplies() {
         THelperReply reply;
         int error = 0;
         switch (FChannel.TryReceive(reply, error)) {
-        case THelperChannel::TReceived::Empty:
-            return;
-        case THelperChannel::TReceived::Lost:
-            LoseChannel(error);
-        case THelperChannel::TReceived::Reply:
-            FQueue.push_back(Take(reply));
-            break;
+        case THelperChannel::TReceived::Empty: return;
+        case THelperChannel::TReceived::Lost: LoseChannel(error);
+        case THelperChannel::TReceived::Reply: FQueue.push_back(Take(reply)); break;
         }
     }
 }

@@ -54,7 +54,7 @@ private:
     [[noreturn]] void LoseChannel(int AError);
 
     THelperChannel& FChannel;
-    pid_t FHelper = -1;      // the helper the orders below went to
+    pid_t FHelper = -1;  // the helper the orders below went to
     uint32_t FTtl = 64;
     size_t FOutstanding = 0;  // orders it has not replied about yet
     // Replies read while an order waited to be sent; never more than the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // ICMP echo client: one echo request per exchange, reported through OnReply.
 // Its requests travel over the engine of its base, which may carry the
@@ -9,9 +11,9 @@
 #include <memory>
 
 #include "IcmpPacket.h"
-#include "LookupPool.h"
 #include "IdException.h"
 #include "IdRawClient.h"
+#include "LookupPool.h"
 #include "ReplyStatus.h"
 
 class TIdIcmpClient : public TIdRawClient {

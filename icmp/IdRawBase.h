@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // A component that sends ICMP echo requests to a host and receives what
 // answers them, over the transport its access policy gives.
@@ -30,7 +32,7 @@ private:
 
 public:
     std::string Host;
-    int32_t Port = 0;  // ICMP has no ports: kept for users of the base, not sent
+    int32_t Port = 0;            // ICMP has no ports: kept for users of the base, not sent
     int32_t ReceiveTimeout = 0;  // milliseconds
     int32_t Protocol = 255;
 

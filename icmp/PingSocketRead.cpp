@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #include "PingSocketRead.h"
 
 #include <cerrno>
@@ -73,10 +75,9 @@ int ReadPingError(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALength) {
     const uint8_t unbound[4] = {0, 0, 0, 0};
     if (std::memcmp(source, unbound, 4) == 0 && !RouteSourceFor(destination, source))
         std::memset(source, 0, sizeof source);
-    return static_cast<int>(ComposeErrorDatagram(ABuffer, static_cast<size_t>(ALength), offender,
-                                                 TtlFrom(message, 0), report->ee_type, report->ee_code,
-                                                 report->ee_info, source, destination, received.Data,
-                                                 static_cast<size_t>(got)));
+    return static_cast<int>(ComposeErrorDatagram(ABuffer, static_cast<size_t>(ALength), offender, TtlFrom(message, 0),
+                                                 report->ee_type, report->ee_code, report->ee_info, source, destination,
+                                                 received.Data, static_cast<size_t>(got)));
 }
 
 }  // namespace

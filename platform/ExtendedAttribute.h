@@ -5,8 +5,8 @@
 #include <string>
 
 struct TAttributeRead {
-    int Error = 0;       // 0, or getxattr's errno: ENOENT no file, ENODATA no such attribute
-    std::string Value;   // the attribute's bytes when Error is 0
+    int Error = 0;      // 0, or getxattr's errno: ENOENT no file, ENODATA no such attribute
+    std::string Value;  // the attribute's bytes when Error is 0
 };
 
 // The attribute AName ("security.capability"...) of APath, following

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 #include "FileOps.h"
 
 #include <algorithm>
@@ -44,12 +46,12 @@ bool WriteAll(int AFd, const char* AData, size_t ALength) {
 
 // What a save replaces: a name in a folder, and the file it held.
 struct TTarget {
-    TFd Folder;               // O_PATH descriptor; every later step works relative to it
+    TFd Folder;  // O_PATH descriptor; every later step works relative to it
     std::string Name;
-    bool Existed = false;     // a file stood there before the save
+    bool Existed = false;       // a file stood there before the save
     bool CreatedEmpty = false;  // the save created it empty to follow a dangling link
     bool RefusedLink = false;   // our own link rule refused a link on the way
-    struct stat File {};      // that file, when Existed or CreatedEmpty
+    struct stat File {};        // that file, when Existed or CreatedEmpty
 };
 
 // Finds what a save of APath replaces. The final symbolic links are followed
@@ -87,8 +89,7 @@ int FindTarget(const std::string& APath, TTarget& ATarget) {
 // Undoes the creation of a dangling link's target, unless someone wrote to it.
 void RemoveCreatedEmpty(const TTarget& ATarget) {
     struct stat now {};
-    if (ATarget.Folder.Get() < 0 ||
-        fstatat(ATarget.Folder.Get(), ATarget.Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+    if (ATarget.Folder.Get() < 0 || fstatat(ATarget.Folder.Get(), ATarget.Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
         return;
     if (now.st_dev == ATarget.File.st_dev && now.st_ino == ATarget.File.st_ino && now.st_size == 0)
         (void)unlinkat(ATarget.Folder.Get(), ATarget.Name.c_str(), 0);
@@ -99,7 +100,7 @@ std::string FreshName(const std::string& ABase) {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char random[6];
     if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-        timespec now {};
+        timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         unsigned long mix = static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(getpid()) << 20);
         for (unsigned char& byte : random) byte = static_cast<unsigned char>(mix >>= 5);
@@ -156,8 +157,10 @@ public:
             if (attempt == kNameAttempts) return EEXIST;
             const std::string name = FreshName(FBase);
             const int error = LinkAs(name);
-            if (error == 0) FName = name;
-            else if (error != EEXIST) return error;
+            if (error == 0)
+                FName = name;
+            else if (error != EEXIST)
+                return error;
         }
         return close(FFd.Release()) == 0 ? 0 : errno;
     }

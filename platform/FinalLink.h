@@ -18,11 +18,11 @@ bool MayFollowLink(const struct stat& AFolder, const struct stat& ALink, uid_t A
 // Where a path leads once its final symbolic links are followed: a name in a
 // folder that is no link.
 struct TFinalEntry {
-    TFd Folder;                 // O_PATH descriptor of the folder that holds Name
+    TFd Folder;  // O_PATH descriptor of the folder that holds Name
     std::string Name;
-    bool Exists = false;        // Name is there (Entry describes it)
-    bool ThroughLink = false;   // at least one link was followed to get here
-    bool RefusedLink = false;   // failed with EACCES because MayFollowLink said no
+    bool Exists = false;       // Name is there (Entry describes it)
+    bool ThroughLink = false;  // at least one link was followed to get here
+    bool RefusedLink = false;  // failed with EACCES because MayFollowLink said no
     struct stat Entry {};
 };
 

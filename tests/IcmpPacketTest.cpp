@@ -182,8 +182,8 @@ TEST(DecodeDatagram, SkipsWhatIsNotAboutOurRequest) {
         {"other sequence", Echo(0, kOurId, kOurSeq + 1)},
         {"our identifier and sequence from another address", Echo(0, kOurId, kOurSeq, 20, 64, kForger)},
         {"our identifier and sequence from ourselves", Echo(0, kOurId, kOurSeq, 20, 64, kSelf)},
-        {"our identifier and sequence from the target with another tick", Echo(0, kOurId, kOurSeq, 20, 64, kTarget,
-                                                                                kOurTick + 1)},
+        {"our identifier and sequence from the target with another tick",
+         Echo(0, kOurId, kOurSeq, 20, 64, kTarget, kOurTick + 1)},
         {"our reply cut before the end of our data", std::vector<uint8_t>(reply.begin(), reply.end() - 1)},
         {"time exceeded quoting our id and sequence with another checksum",
          ErrorQuoting(11, {.Checksum = static_cast<uint16_t>(kSent.Checksum ^ 1)})},
@@ -221,8 +221,7 @@ TEST(DecodeDatagram, ReadsNothingBeyondTheByteCount) {
     // the decoder must judge only the bytes received.
     auto full = ErrorQuoting(11);
     for (size_t cut = 0; cut < full.size(); ++cut) {
-        const TDecodedReply decoded =
-            DecodeDatagram(std::span<const uint8_t>(full).first(cut), kSent);
+        const TDecodedReply decoded = DecodeDatagram(std::span<const uint8_t>(full).first(cut), kSent);
         EXPECT_EQ(decoded.Verdict, TDecodeVerdict::Skip) << cut;
     }
     EXPECT_EQ(Decode(full).Verdict, TDecodeVerdict::Answer);

@@ -53,8 +53,8 @@ TEST(IcmpRights, NamesWhatIsMissingAndBothWaysOut) {
             if (distrust.empty()) {
                 EXPECT_NE(text.find("    " + kSetcap + " cap_net_raw+p " + kHelper + "\n"), std::string::npos) << text;
             } else {
-                EXPECT_EQ(text.find(kSetcap), std::string::npos) << "no setcap line for a helper others can change: "
-                                                                  << text;
+                EXPECT_EQ(text.find(kSetcap), std::string::npos)
+                    << "no setcap line for a helper others can change: " << text;
                 EXPECT_NE(text.find("cannot be trusted with a capability: " + distrust), std::string::npos) << text;
                 EXPECT_NE(text.find("install Quorvane properly"), std::string::npos) << text;
             }
@@ -86,20 +86,20 @@ bool File(const char* APath, mode_t AMode, uid_t AOwner) {
 // line says otherwise. Empty, or what could not be made.
 std::string BuildTree() {
     constexpr uid_t kEve = 1000;
-    for (const char* path : {"/usr", "/usr/libexec", "/usr/libexec/quorvane", "/opt", "/home", "/srv", "/srv/q",
-                             "/srv/q/libexec"})
+    for (const char* path :
+         {"/usr", "/usr/libexec", "/usr/libexec/quorvane", "/opt", "/home", "/srv", "/srv/q", "/srv/q/libexec"})
         if (!Folder(path, 0755, 0)) return path;
-    const bool made =
-        File("/usr/libexec/quorvane/quorvane-icmp-helper", 0755, 0) &&
-        symlink("/usr/libexec", "/usr/lib-link") == 0 &&                 // root's link to root's folder
-        Folder("/home/eve", 0755, kEve) && Folder("/home/eve/libexec", 0755, kEve) &&  // a copy in eve's tree,
-        File("/home/eve/libexec/quorvane-icmp-helper", 0755, 0) &&     // the file itself root's
-        symlink("/home/eve/libexec", "/opt/eve") == 0 &&                 // and root's link into it
-        Folder("/srv/q/libexec/group", 0775, 0) &&                      // writable by its group
-        File("/srv/q/libexec/group/quorvane-icmp-helper", 0755, 0) &&
-        File("/srv/q/libexec/quorvane-icmp-helper", 0757, 0) &&        // writable by all
-        File("/srv/q/libexec/eves-helper", 0755, kEve) &&
-        Folder("/tmp", 01777, 0) && Folder("/tmp/q", 0755, 0) && File("/tmp/q/quorvane-icmp-helper", 0755, 0);
+    const bool made = File("/usr/libexec/quorvane/quorvane-icmp-helper", 0755, 0) &&
+                      symlink("/usr/libexec", "/usr/lib-link") == 0 &&  // root's link to root's folder
+                      Folder("/home/eve", 0755, kEve) &&
+                      Folder("/home/eve/libexec", 0755, kEve) &&                  // a copy in eve's tree,
+                      File("/home/eve/libexec/quorvane-icmp-helper", 0755, 0) &&  // the file itself root's
+                      symlink("/home/eve/libexec", "/opt/eve") == 0 &&            // and root's link into it
+                      Folder("/srv/q/libexec/group", 0775, 0) &&                  // writable by its group
+                      File("/srv/q/libexec/group/quorvane-icmp-helper", 0755, 0) &&
+                      File("/srv/q/libexec/quorvane-icmp-helper", 0757, 0) &&  // writable by all
+                      File("/srv/q/libexec/eves-helper", 0755, kEve) && Folder("/tmp", 01777, 0) &&
+                      Folder("/tmp/q", 0755, 0) && File("/tmp/q/quorvane-icmp-helper", 0755, 0);
     return made ? std::string() : std::string("the tree: ") + std::strerror(errno);
 }
 

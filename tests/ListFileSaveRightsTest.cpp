@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // Save as an ordinary user: it follows a symbolic link in a shared folder only
 // where fs.protected_symlinks would, whatever that setting is, leaves a list
 // file the user may not write alone, and gives a new file the user's umask.
@@ -88,7 +90,7 @@ TEST_F(ListFileSaveAsUser, FollowsALinkInASharedFolderOnlyWhenItIsTheUsersOrTheF
         bool sharedFolder;  // the link lies in a sticky world-writable folder like /tmp, else in the user's own
         uid_t linkOwner;
         uid_t saver;
-        bool dangling;      // the link points at a file that does not exist yet
+        bool dangling;  // the link points at a file that does not exist yet
         bool followed;
     };
     const Case cases[] = {
@@ -206,7 +208,8 @@ TEST(ListFileSave, NewFileTakesTheUmask) {
     const Case cases[] = {{022, 0644}, {027, 0640}, {002, 0664}, {077, 0600}};
     for (const Case& c : cases) {
         for (const bool throughLink : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.umask << (throughLink ? ", through a link" : ""));
+            SCOPED_TRACE(testing::Message()
+                         << "umask " << std::oct << c.umask << (throughLink ? ", through a link" : ""));
             TTempFolder folder;
             const std::string path = folder.File(kListFileName);
             const std::string file = throughLink ? folder.File("lists.txt") : path;

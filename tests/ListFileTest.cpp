@@ -1,14 +1,16 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // The list file on real files: exact bytes back, line ends, failures that lose nothing.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sched.h>
 #include <sys/mount.h>
-#include <functional>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -36,7 +38,13 @@ TEST(ParseListFile, LineEnds) {
         {"empty line in the middle", "a\r\n\r\nb\r\n", {"a", "", "b"}},
         {"only a line end", "\r\n", {""}},
         {"empty file", "", {}},
-        {"NUL and byte 26 are ordinary", std::string("a\0b\x1A" "c\n", 6), {std::string("a\0b\x1A" "c", 5)}},
+        {"NUL and byte 26 are ordinary",
+         std::string("a\0b\x1A"
+                     "c\n",
+                     6),
+         {std::string("a\0b\x1A"
+                      "c",
+                      5)}},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseListFile(c.bytes), c.lines) << c.name;
 }
@@ -46,11 +54,12 @@ TEST(ListFile, SavedEntriesComeBackByteForByte) {
     const std::string path = folder.File("PClist.txt");
     const Lines entries = {
         "pc1 : 192.168.0.1",
-        "caf\xC3\xA9 : 10.0.0.1",          // UTF-8
-        "b\xE4" "ckerei : 10.0.0.2",          // Latin-1, not valid UTF-8
-        std::string(80, 'x'),              // exactly 80 characters
+        "caf\xC3\xA9 : 10.0.0.1",  // UTF-8
+        "b\xE4"
+        "ckerei : 10.0.0.2",                                    // Latin-1, not valid UTF-8
+        std::string(80, 'x'),                                   // exactly 80 characters
         std::string(255, 'a') + " : " + std::string(255, 'b'),  // the longest Add can build
-        "",                                // empty entry
+        "",                                                     // empty entry
         "tab\there : %s%n",
     };
     ASSERT_EQ(SaveListFile(entries, path), "");
@@ -106,9 +115,10 @@ TEST(ListFile, SaveThroughASymlinkReplacesTheTargetAndKeepsMode) {
     struct stat info {};
     ASSERT_EQ(stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("lists")),
-                            std::filesystem::directory_iterator{}),
-              1) << "no temporary file is left";
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder.File("lists")), std::filesystem::directory_iterator{}),
+        1)
+        << "no temporary file is left";
 }
 
 namespace {
@@ -194,7 +204,8 @@ TEST(ListFileSave, WithoutProcAndInFoldersDeeperThanPathMax) {
         SCOPED_TRACE(c.name);
         const std::optional<std::string> failed = InChild([&]() -> std::string {
             if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0 || chdir(mountPoint.c_str()) != 0)
+                mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0 ||
+                chdir(mountPoint.c_str()) != 0)
                 return std::string("cannot mount a small file system: ") + std::strerror(errno);
             for (int depth = 0; depth < (c.deep ? 24 : 1); ++depth) {
                 const std::string name = std::to_string(depth) + std::string(200, 'd');
@@ -209,24 +220,26 @@ TEST(ListFileSave, WithoutProcAndInFoldersDeeperThanPathMax) {
             if (c.withoutProc && umount2("/proc", MNT_DETACH) != 0)
                 return std::string("cannot unmount /proc: ") + std::strerror(errno);
             if (c.withoutProc && access("/proc/self/fd", F_OK) == 0) return "/proc is still there";
-            return AsUser(c.saver, [&]() -> std::string {
-                       if (c.noLinkByFd && !RefuseCallWithFlag(__NR_linkat, 4, AT_EMPTY_PATH, ENOENT))
-                           return "cannot install the system-call filter";
-                       const auto leftovers = [] {
-                           return std::distance(std::filesystem::directory_iterator("."),
-                                                std::filesystem::directory_iterator{}) != 1;
-                       };
-                       const std::string saved = SaveListFile(entries);
-                       if (!saved.empty()) return "the save failed: " + saved;
-                       if (ReadBytes(kListFileName) != SerializeList(entries)) return "the list is not saved whole";
-                       if (leftovers()) return "the save left a file behind";
-                       const std::string full = SaveListFile(tooBig);
-                       if (full.find(std::strerror(ENOSPC)) == std::string::npos)
-                           return "the save on a full file system says: " + full;
-                       if (ReadBytes(kListFileName) != SerializeList(entries)) return "the old list is lost";
-                       if (leftovers()) return "the failed save left a file behind";
-                       return "";
-                   })
+            return AsUser(c.saver,
+                          [&]() -> std::string {
+                              if (c.noLinkByFd && !RefuseCallWithFlag(__NR_linkat, 4, AT_EMPTY_PATH, ENOENT))
+                                  return "cannot install the system-call filter";
+                              const auto leftovers = [] {
+                                  return std::distance(std::filesystem::directory_iterator("."),
+                                                       std::filesystem::directory_iterator{}) != 1;
+                              };
+                              const std::string saved = SaveListFile(entries);
+                              if (!saved.empty()) return "the save failed: " + saved;
+                              if (ReadBytes(kListFileName) != SerializeList(entries))
+                                  return "the list is not saved whole";
+                              if (leftovers()) return "the save left a file behind";
+                              const std::string full = SaveListFile(tooBig);
+                              if (full.find(std::strerror(ENOSPC)) == std::string::npos)
+                                  return "the save on a full file system says: " + full;
+                              if (ReadBytes(kListFileName) != SerializeList(entries)) return "the old list is lost";
+                              if (leftovers()) return "the failed save left a file behind";
+                              return "";
+                          })
                 .value_or("the saving process died");
         });
         EXPECT_EQ(failed, "");

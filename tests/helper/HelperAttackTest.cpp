@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // The installed echo helper attacked directly by an ordinary user: records of
 // every wrong shape, destinations it must not send to, another process's
 // echoes and forged answers it must not hand back. Runs as nobody
@@ -5,6 +7,7 @@
 // allowed.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -14,7 +17,6 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
-#include <arpa/inet.h>
 #include <unistd.h>
 
 #include "EchoWire.h"
@@ -57,8 +59,7 @@ TEST_F(HelperAttack, HoldsNoCapabilityOnceItHasItsSocket) {
         const size_t value = line.find_first_not_of(" \t", colon + 1);
         fields[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
     }
-    for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"})
-        EXPECT_EQ(fields[set], "0000000000000000") << set;
+    for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"}) EXPECT_EQ(fields[set], "0000000000000000") << set;
     EXPECT_EQ(fields["NoNewPrivs"], "1");
     EXPECT_EQ(fields["Seccomp"], "2") << "a seccomp filter is in place";
 }

@@ -98,8 +98,8 @@ TEST_F(HelperLoad, TakesNoMoreOrdersThanItsRateCeiling) {
     }
     EXPECT_EQ(answers.size(), kOrders) << "every request answered once";
     // The burst goes at once, the rest one per 1/2000 s.
-    const auto floor = std::chrono::microseconds((kOrders - TOrderRate::kOrderBurst) * 1'000'000 /
-                                                 TOrderRate::kOrdersPerSecond);
+    const auto floor =
+        std::chrono::microseconds((kOrders - TOrderRate::kOrderBurst) * 1'000'000 / TOrderRate::kOrdersPerSecond);
     EXPECT_GE(took, floor - 5ms);
 }
 

@@ -5,11 +5,11 @@
 #include <string>
 
 struct TNobodyRun {
-    std::string Failure;      // why the tests cannot run; empty when they can
-    int OtherRawSocket = -1;  // opened as root, for another process's echoes
-    int ForgerRawSocket = -1; // opened as root with IP_HDRINCL: datagrams from any source
-    std::string PluginPath;   // a QT_PLUGIN_PATH with styles/ holding the probe style
-    std::string Scratch;      // a folder nobody may write
+    std::string Failure;       // why the tests cannot run; empty when they can
+    int OtherRawSocket = -1;   // opened as root, for another process's echoes
+    int ForgerRawSocket = -1;  // opened as root with IP_HDRINCL: datagrams from any source
+    std::string PluginPath;    // a QT_PLUGIN_PATH with styles/ holding the probe style
+    std::string Scratch;       // a folder nobody may write
 };
 
 const TNobodyRun& NobodyRun();

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
 // List files that hold no proper list: the window starts at once, keeps what
 // it can read, warns when a file is there but cannot be read, and a later Save
 // leaves a valid list file (through a symbolic link: in the link's target,
@@ -12,8 +14,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -70,10 +72,10 @@ private:
 
 struct TBadFile {
     const char* Name;
-    std::function<void()> Make;      // puts PClist.txt into the working directory
-    std::vector<std::string> Kept;   // entries the load keeps
-    const char* LoadWarning;         // part of the load's warning; nullptr: none
-    const char* SavedTo;             // the regular file the save writes; nullptr: the save fails and says so
+    std::function<void()> Make;     // puts PClist.txt into the working directory
+    std::vector<std::string> Kept;  // entries the load keeps
+    const char* LoadWarning;        // part of the load's warning; nullptr: none
+    const char* SavedTo;            // the regular file the save writes; nullptr: the save fails and says so
 };
 
 const std::string kAdded = "added : 127.0.0.1";
@@ -114,7 +116,10 @@ TEST_F(HostileWindow, BadListFiles) {
          kListFileName},
         // Size 0 and no end: the window appears with an empty list. The save
         // cannot replace a file in /proc and says so.
-        {"symbolic link to /proc/self/pagemap", [] { MakeSymlink("/proc/self/pagemap", kListFileName); }, {}, nullptr,
+        {"symbolic link to /proc/self/pagemap",
+         [] { MakeSymlink("/proc/self/pagemap", kListFileName); },
+         {},
+         nullptr,
          nullptr},
     };
     for (const TBadFile& file : files) {
@@ -138,8 +143,8 @@ TEST_F(HostileWindow, BadListFiles) {
             EXPECT_LT(timer.elapsed(), kStartLimitMs);
             if (file.LoadWarning) {
                 ASSERT_EQ(driver.Seen.size(), 1);
-                EXPECT_TRUE(driver.Seen[0].contains("Could not read the host list \"PClist.txt\"")) <<
-                    driver.Seen[0].toStdString();
+                EXPECT_TRUE(driver.Seen[0].contains("Could not read the host list \"PClist.txt\""))
+                    << driver.Seen[0].toStdString();
                 EXPECT_TRUE(driver.Seen[0].contains(file.LoadWarning)) << driver.Seen[0].toStdString();
             } else {
                 EXPECT_EQ(driver.Seen.size(), 0) << driver.Seen.join('\n').toStdString();
@@ -158,8 +163,8 @@ TEST_F(HostileWindow, BadListFiles) {
             EXPECT_EQ(ReadBytes(file.SavedTo), SerializeList(expected));
         } else {
             ASSERT_EQ(driver.Seen.size(), 1);
-            EXPECT_TRUE(driver.Seen[0].contains("Could not save the host list \"PClist.txt\"")) <<
-                driver.Seen[0].toStdString();
+            EXPECT_TRUE(driver.Seen[0].contains("Could not save the host list \"PClist.txt\""))
+                << driver.Seen[0].toStdString();
         }
         EXPECT_EQ(fs::is_symlink(kListFileName), wasLink);
         if (wasLink) {
@@ -186,8 +191,10 @@ bool FileHolds(const std::string& APath, const std::string& APrefix, size_t ASiz
         const size_t got = static_cast<size_t>(in.gcount());
         for (size_t i = 0; i < got; ++i, ++at) {
             char expected = '\0';
-            if (at < APrefix.size()) expected = APrefix[at];
-            else if (at >= ASize) expected = at - ASize < ASuffix.size() ? ASuffix[at - ASize] : '\x7F';
+            if (at < APrefix.size())
+                expected = APrefix[at];
+            else if (at >= ASize)
+                expected = at - ASize < ASuffix.size() ? ASuffix[at - ASize] : '\x7F';
             if (block[i] != expected) return false;
         }
     }
@@ -221,10 +228,11 @@ TEST_F(HostileWindow, ListFileOfOne200MegabyteLine) {
     const qint64 saveMs = timer.elapsed();
     EXPECT_EQ(driver.Seen.size(), 0);
     EXPECT_TRUE(FileHolds(kListFileName, prefix, kSize, "\r\n"));
-    std::printf("200 MB line: load %lld ms, load and first paint %lld ms, save %lld ms, peak resident size %ld MB "
-                "-> %ld MB\n",
-                static_cast<long long>(loadMs), static_cast<long long>(startMs), static_cast<long long>(saveMs),
-                peakBefore, PeakResidentMb());
+    std::printf(
+        "200 MB line: load %lld ms, load and first paint %lld ms, save %lld ms, peak resident size %ld MB "
+        "-> %ld MB\n",
+        static_cast<long long>(loadMs), static_cast<long long>(startMs), static_cast<long long>(saveMs), peakBefore,
+        PeakResidentMb());
 }
 
 namespace {

@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     unsigned identifier = 0, first = 0, count = 0;
-    for (const int64_t giveUp = NowMs() + 60000; NowMs() < giveUp; std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
+    for (const int64_t giveUp = NowMs() + 60000; NowMs() < giveUp;
+         std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
         std::ifstream orders(argv[1]);
         if (orders >> identifier >> first >> count) break;
     }
