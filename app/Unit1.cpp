@@ -29,7 +29,9 @@
 #include "ReplyLine.h"
 #include "RootOwnedPath.h"
 #include "ShownText.h"
+#include "TextFit.h"
 #include "WindowColours.h"
+#include "WindowPlacement.h"
 #include "WindowProcScrollBar.h"
 
 int TimeoutCount = 0;
@@ -41,6 +43,8 @@ constexpr int kListItemHeight = 19;
 // Client area that holds the layout below the menu bar (96-dpi pixels).
 constexpr int kClientWidth = 432;
 constexpr int kClientHeight = 417;
+// Where the window opens when the screen has room for it there.
+constexpr QPoint kWindowPosition(322, 109);
 
 // Rows of a fixed height, so that row k of the two lists stand side by side.
 class TFixedRowDelegate : public QStyledItemDelegate {
@@ -125,6 +129,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     FIcmpClient = std::make_unique<TIdIcmpClient>();
     BuildControls();
     BuildMenu();
+    MoveOnScreen(this, kWindowPosition);
     SetTabOrder();
     ConnectHandlers();
     FOutput = std::make_unique<TPendingOutput>(Memo1, ListBoxStatus);
@@ -183,9 +188,14 @@ void TForm1::BuildControls() {
     Edit1->setGeometry(8, 16, 97, 21);
     btnPing = MakeButton(GroupBox1, "Ping", {8, 40, 97, 25});
 
+    // Where the layout's fonts are missing, what their stand-ins would clip
+    // gets room.
+    WidenToText(Label1);
+    WidenToText(Label2);
+    FitLineInLog(Memo1, QString::fromLatin1(kEndLine));
+
     ApplyColours();
     NameForAssistiveTools();
-    move(322, 109);
 }
 
 void TForm1::ApplyColours() {

@@ -18,8 +18,10 @@ namespace {
 // counts as timed out.
 constexpr uint32_t kHelperGraceMs = 2000;
 
-// True when tick AThen is at or before ANow, on a clock that wraps.
-bool Reached(uint32_t AThen, uint32_t ANow) { return static_cast<int32_t>(ANow - AThen) >= 0; }
+// True when tick ANow is past AThen, on a clock that wraps. Ticks are whole
+// milliseconds: a deadline tick is reached up to a millisecond before the
+// limit has run out, and only the tick after it is surely past it.
+bool Passed(uint32_t AThen, uint32_t ANow) { return static_cast<int32_t>(ANow - AThen) > 0; }
 
 }  // namespace
 
@@ -87,7 +89,7 @@ void TEchoEngine::File(const TEchoEvent& AEvent) {
     case TEchoEvent::TKind::Datagram: break;
     }
     // An answer read after the deadline came too late: the wait was over.
-    if (Reached(flight.Deadline, now) && flight.Deadline != now && Kind() != TIcmpAccess::Helper) return;
+    if (Passed(flight.Deadline, now) && Kind() != TIcmpAccess::Helper) return;
     const TDecodedReply reply = DecodeDatagram(AEvent.Datagram, flight.Sent);
     if (reply.Verdict == TDecodeVerdict::Skip) return;
     outcome.EndTick = now;
@@ -121,8 +123,8 @@ int TEchoEngine::MsUntilDue(uint16_t ASequence) const {
     // Over the helper the outcome is the helper's to give.
     if (Kind() == TIcmpAccess::Helper) due += kHelperGraceMs;
     const uint32_t now = TickMs();
-    if (Reached(due, now)) return 0;
-    return static_cast<int>(due - now);
+    if (Passed(due, now)) return 0;
+    return static_cast<int>(due - now) + 1;
 }
 
 void TEchoEngine::Release(uint16_t ASequence) {

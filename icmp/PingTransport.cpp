@@ -15,6 +15,9 @@ namespace {
 
 // Sends tried before a failure counts as the send's own (see Send).
 constexpr int kSendAttempts = 4;
+constexpr int kReceiveBuffer = 1 << 20;
+// Reads tried while reports keep failing them (see Receive).
+constexpr int kReceiveAttempts = 4;
 
 }  // namespace
 
@@ -46,6 +49,9 @@ uint16_t TPingTransport::Send(const TIpv4Address& ATarget, std::span<const uint8
             if (attempt == kSendAttempts) throw;
         }
     }
+    // A socket that carries a run's many requests gets room for their
+    // answers (as much as the system grants an ordinary user).
+    if (++FSent == 2) (void)FSocket.SetOption(SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
     if (!FIdentifierKnown) {
         const int port = FSocket.LocalPort();
         if (port < 0) TIdStack::CheckSocketResult(-1);
@@ -69,17 +75,21 @@ bool TPingTransport::Wait(int AMilliseconds) {
 bool TPingTransport::Receive(TEchoEvent& AEvent) {
     bool errorSeen = FErrorQueued;
     FErrorQueued = false;
-    int got = ReadPingDatagram(FSocket, FArea.data(), static_cast<int>(FArea.size()), errorSeen, MSG_DONTWAIT);
-    // A receive fails once with the error of an ICMP report whose copy in
-    // the error queue was read already: that is no failure of the socket.
-    // The reply queued behind it is read now.
-    if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-        got = ReadPingDatagram(FSocket, FArea.data(), static_cast<int>(FArea.size()), true, MSG_DONTWAIT);
-    if (got < 0) {
+    // A receive fails with the error of an ICMP report (and clears it) while
+    // the report's copy waits in the error queue: that is no failure of the
+    // socket, and under a stream of reports it happens again and again.
+    // The queue is read instead; what is left is read at the next call.
+    for (int attempt = 0; attempt < kReceiveAttempts; ++attempt) {
+        const int got =
+            ReadPingDatagram(FSocket, FArea.data(), static_cast<int>(FArea.size()), errorSeen, MSG_DONTWAIT);
+        if (got >= 0) {
+            AEvent = TEchoEvent{};
+            AEvent.Datagram = std::span<const uint8_t>(FArea.data(), static_cast<size_t>(got));
+            return true;
+        }
         if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
-        TIdStack::CheckSocketResult(-1);
+        if (errno == EBADF || errno == ENOTSOCK || errno == EFAULT || errno == ENOMEM) TIdStack::CheckSocketResult(-1);
+        errorSeen = true;
     }
-    AEvent = TEchoEvent{};
-    AEvent.Datagram = std::span<const uint8_t>(FArea.data(), static_cast<size_t>(got));
-    return true;
+    return false;
 }

@@ -30,5 +30,6 @@ private:
     bool FIdentifierKnown = false;
     uint16_t FIdentifier = 0;
     bool FErrorQueued = false;  // the last wait saw an error report
+    int FSent = 0;              // requests sent on this socket
     std::array<uint8_t, EchoWire::kReceiveAreaSize> FArea{};
 };

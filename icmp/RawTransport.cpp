@@ -34,6 +34,9 @@ void TRawTransport::SetTtl(int ATtl) {
 
 uint16_t TRawTransport::Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARequest, int /*ALimitMs*/) {
     FSocket.SendDatagramTo(ATarget.data(), 0, ARequest.data(), static_cast<int>(ARequest.size()));
+    // A socket that carries a run's many requests gets room for their
+    // answers; one exchange's socket does not pay for it.
+    if (++FSent == 2) (void)FSocket.SetOption(SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
     return FIdentifier;
 }
 
@@ -46,7 +49,6 @@ bool TRawTransport::Wait(int AMilliseconds) {
         if (FSocket.WaitReadable(0)) return true;
         FFilterDue = false;
         (void)AttachEchoIdentifierFilter(FSocket.Handle(), FIdentifier);
-        (void)FSocket.SetOption(SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
     }
     return FSocket.WaitReadable(AMilliseconds);
 }

@@ -27,5 +27,6 @@ private:
     int FTtl = -1;  // as last set on the socket; -1 before
     uint16_t FIdentifier = 0;
     bool FFilterDue = false;
+    int FSent = 0;  // requests sent on this socket
     std::array<uint8_t, EchoWire::kReceiveAreaSize> FArea{};
 };

@@ -18,6 +18,10 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <variant>
 #include <vector>
 
@@ -444,4 +448,110 @@ TEST_F(WindowNesting, ExceptionBoxDuringPingAllShowsTheLogSoFar) {
     ExpectLog(logAtTheBox, {PingingLine(1), 1, kEnd, PingingLine(2), 2});
     ExpectLog(LogLines(form), {PingingLine(1), 1, kEnd, PingingLine(2), 2, kEnd, PingingLine(3), 3, kEnd});
     EXPECT_EQ(Items(form.ListBoxStatus), (QStringList{"On", "On", "On"}));
+}
+
+// Ping All with requests in flight: the hosts ahead have been sent to while a
+// command runs from the pump. 10.99.0.2 and 10.99.0.3 lie behind a veth pair
+// whose far end drops what it gets (fixed neighbour entries, so that no
+// address resolution fails with a report of its own).
+class WindowInFlight : public WindowNesting {
+protected:
+    void SetUp() override {
+        WindowNesting::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(TPrivateNetwork::Run(
+            "ip link add q0 type veth peer name q1 && ip addr add 10.99.0.1/24 dev q0 && ip link set q0 up && "
+            "ip link set q1 up && ip neigh replace 10.99.0.2 lladdr 02:00:00:00:00:02 dev q0 nud permanent && "
+            "ip neigh replace 10.99.0.3 lladdr 02:00:00:00:00:03 dev q0 nud permanent"));
+    }
+    // Runs Ping All with ACommand run once from the pump after the first
+    // host's exchange; the milliseconds the run took.
+    qint64 PingAllWith(std::function<void()> ACommand) {
+        QTimer::singleShot(0, &form, std::move(ACommand));
+        QElapsedTimer timer;
+        timer.start();
+        form.PingAll1->trigger();
+        return timer.elapsed();
+    }
+    const QString kSilent = QStringLiteral("Pinging \"10.99.0.2\"...");
+    const QString kTimedOut = QStringLiteral("Request timed out.");
+    // Well below the 3000 ms a silent host's request waits.
+    static constexpr qint64 kNoWaitMs = 2000;
+};
+
+TEST_F(WindowInFlight, DeleteDropsTheRequestThatWentToTheDeletedHost) {
+    form.AppendHostEntries({"one : 127.0.0.1", "silent : 10.99.0.2", "two : 127.0.0.2", "three : 127.0.0.3"});
+    const qint64 ms = PingAllWith([this] {
+        form.ListBoxAlias_IP->setCurrentRow(1);
+        form.btnDelete->click();
+    });
+    // Row 1 now holds 127.0.0.2: the request out for 10.99.0.2 is not its
+    // answer, and the run does not wait for it.
+    ExpectLog(LogLines(form), {PingingLine(1), 1, kEnd, PingingLine(2), 2, kEnd, PingingLine(3), 3, kEnd});
+    EXPECT_EQ(Items(form.ListBoxStatus), (QStringList{"On", "On", "On"}));
+    EXPECT_LT(ms, kNoWaitMs);
+}
+
+TEST_F(WindowInFlight, AddedHostsAreReached) {
+    form.AppendHostEntries({"one : 127.0.0.1", "silent : 10.99.0.2"});
+    PingAllWith([this] { form.AppendHostEntries({"four : 127.0.0.4"}); });
+    ExpectLog(LogLines(form), {PingingLine(1), 1, kEnd, kSilent, kTimedOut, kEnd, PingingLine(4), 4, kEnd});
+    EXPECT_EQ(Items(form.ListBoxStatus), (QStringList{"On", "Off", "On"}));
+}
+
+TEST_F(WindowInFlight, PingFromThePumpKeepsTheRunsAnswers) {
+    form.AppendHostEntries({"two : 127.0.0.2", "silent : 10.99.0.2", "three : 127.0.0.3"});
+    const qint64 ms = PingAllWith([this] { form.btnPing->click(); });
+    ExpectLog(LogLines(form), {PingingLine(2), 2,               //
+                               PingingLine(1), 1, 1, 1, kEnd,   // the nested Ping
+                               kEnd, kSilent, kTimedOut, kEnd,  //
+                               PingingLine(3), 3, kEnd});       // answered during the nested Ping
+    EXPECT_EQ(Items(form.ListBoxStatus), (QStringList{"On", "Off", "On"}));
+    EXPECT_LT(ms, 3000 + 1500) << "the silent host's request left before the nested Ping";
+}
+
+TEST_F(WindowInFlight, SecondPingAllNeitherTakesNorLosesTheOuterAnswers) {
+    form.AppendHostEntries({"two : 127.0.0.2", "silent : 10.99.0.2", "three : 127.0.0.3"});
+    const qint64 ms = PingAllWith([this] { form.PingAll1->trigger(); });
+    ExpectLog(LogLines(form), {PingingLine(2), 2,                                                           //
+                               PingingLine(2), 2, kEnd, kSilent, kTimedOut, kEnd, PingingLine(3), 3, kEnd,  // inner
+                               kEnd, kSilent, kTimedOut, kEnd, PingingLine(3), 3, kEnd});
+    // The inner run empties the column and fills it; the outer one goes on appending.
+    EXPECT_EQ(Items(form.ListBoxStatus), (QStringList{"On", "Off", "On", "On", "Off", "On"}));
+    // Both silent requests ran out side by side, not one after the other.
+    EXPECT_LT(ms, 3000 + 1500);
+}
+
+TEST_F(WindowInFlight, ClosingTheWindowEndsTheRun) {
+    form.AppendHostEntries({"two : 127.0.0.2", "silent : 10.99.0.2", "silent too : 10.99.0.3"});
+    form.show();
+    const qint64 ms = PingAllWith([this] { form.close(); });
+    ExpectLog(LogLines(form), {PingingLine(2), 2, kEnd});
+    EXPECT_LT(ms, kNoWaitMs);
+    EXPECT_FALSE(form.IdIcmpClient1->RawSocket.IsOpen()) << "nothing stays in flight after the run";
+}
+
+TEST_F(WindowNesting, RequestsLeaveOnceEachInListOrder) {
+    // Every echo request that reaches this namespace's loopback, as it arrives.
+    const int capture = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    ASSERT_GE(capture, 0);
+    form.AppendHostEntries(
+        {"one : 127.0.0.1", "two : 127.0.0.2", "ghost : no-such-host.invalid", "three : 127.0.0.3", "x127.0.0.4y"});
+    const uint16_t first = form.IdIcmpClient1->SequenceCounter();
+    form.PingAll1->trigger();
+    const uint16_t ours = static_cast<uint16_t>(getpid() & 0xFFFF);
+    std::vector<std::pair<int, uint16_t>> requests;  // last address byte, sequence
+    uint8_t datagram[1024];
+    for (ssize_t got; (got = recv(capture, datagram, sizeof datagram, MSG_DONTWAIT)) >= 28;) {
+        const size_t header = 4u * (datagram[0] & 0x0Fu);
+        const uint8_t* icmp = datagram + header;
+        if (icmp[0] != 8 || (icmp[4] | (icmp[5] << 8)) != ours) continue;
+        requests.emplace_back(datagram[19], static_cast<uint16_t>(icmp[6] | (icmp[7] << 8)));
+    }
+    close(capture);
+    // The name that does not resolve sends nothing and uses no number.
+    const std::vector<std::pair<int, uint16_t>> expected = {
+        {1, first}, {2, uint16_t(first + 1)}, {3, uint16_t(first + 2)}, {4, uint16_t(first + 3)}};
+    EXPECT_EQ(requests, expected);
+    EXPECT_EQ(form.IdIcmpClient1->SequenceCounter(), uint16_t(first + 4));
 }

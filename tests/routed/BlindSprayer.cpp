@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
     std::memcpy(&to.sin_addr, client, 4);
     long sent = 0;
     const int64_t end = NowMs() + std::strtol(argv[5], nullptr, 10);
-    for (uint32_t round = 1; NowMs() < end; ++round) {
+    // Guesses, not a flood: a flood would only fill the client's queue.
+    for (uint32_t round = 1; NowMs() < end; ++round, std::this_thread::sleep_for(std::chrono::microseconds(500))) {
         for (unsigned i = 0; i < count; ++i) {
             const auto sequence = static_cast<uint16_t>(first + i);
             uint8_t idAndSeq[4];

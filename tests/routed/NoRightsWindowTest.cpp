@@ -25,8 +25,12 @@ TEST(NoIcmpRights, WarnsOnceAndKeepsWorking) {
         TModalDriver driver({TModalDriver::CloseMessageBox()});
         form.CheckIcmpRights();
         ASSERT_EQ(driver.Seen.size(), 1);
-        EXPECT_TRUE(driver.Seen[0].contains("setcap cap_net_raw+p ")) << driver.Seen[0].toStdString();
+        // The build tree has no helper beside the program: the warning says
+        // so and names no setcap line for a file that is not there.
+        EXPECT_TRUE(driver.Seen[0].contains("is not installed at ")) << driver.Seen[0].toStdString();
         EXPECT_TRUE(driver.Seen[0].contains("/libexec/quorvane/quorvane-icmp-helper")) << driver.Seen[0].toStdString();
+        EXPECT_FALSE(driver.Seen[0].contains("setcap")) << driver.Seen[0].toStdString();
+        EXPECT_TRUE(driver.Seen[0].contains("install Quorvane properly")) << driver.Seen[0].toStdString();
         EXPECT_TRUE(driver.Seen[0].contains("net.ipv4.ping_group_range")) << driver.Seen[0].toStdString();
     }
     form.btnPing->click();

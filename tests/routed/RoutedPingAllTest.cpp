@@ -70,7 +70,8 @@ TEST(RoutedPingAll, EveryHostAsHostByHostWithinOneTimeOut) {
     QTimer::singleShot(0, &form, [&] {
         // The pump after the first host: every request of the list is out.
         if (!orders) return;
-        std::ofstream(orders) << form.IdIcmpClient1->RawSocket.WireIdentifier() << ' ' << first << " 16\n";
+        // The silent host is the second of the list: the second number.
+        std::ofstream(orders) << form.IdIcmpClient1->RawSocket.WireIdentifier() << ' ' << first + 1 << " 1\n";
         sprayed = true;
         QTest::qWait(700);
     });
