@@ -6,6 +6,8 @@
 #include <linux/icmp.h>
 #include <sys/socket.h>
 
+#include "EchoWire.h"
+
 namespace {
 
 uint32_t InNetworkOrder(uint16_t ALsbFirst) { return static_cast<uint16_t>((ALsbFirst >> 8) | (ALsbFirst << 8)); }
@@ -63,7 +65,7 @@ bool AttachEchoIdentifierFilter(int AHandle, uint16_t AIdentifier) {
 }
 
 void DropQueuedDatagrams(int AHandle) {
-    uint8_t stale[1024];
+    uint8_t stale[EchoWire::kReceiveAreaSize];
     while (recv(AHandle, stale, sizeof stale, MSG_DONTWAIT) >= 0) {
     }
 }

@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <span>
 
+#include "EchoWire.h"
+
 enum class THelperRecordKind : uint8_t {
     Echo = 1,         // send this echo request; reply once about it
     Ready = 0x81,     // once, first: whether the helper has its raw socket
@@ -43,10 +45,10 @@ enum class THelperRefusal : uint8_t {
     TableFull = 9,         // kHelperMaxInFlight requests await their answers
 };
 
-constexpr size_t kHelperOrderHeader = 16;    // kind, padding, destination, TTL, limit
-constexpr size_t kHelperMinMessage = 8;      // an ICMP header
-constexpr size_t kHelperMaxMessage = 964;    // its answer under a 60-byte IP header fits 1024 bytes
-constexpr size_t kHelperMaxDatagram = 1024;  // the client's receive area
+constexpr size_t kHelperOrderHeader = 16;  // kind, padding, destination, TTL, limit
+constexpr size_t kHelperMinMessage = 8;    // an ICMP header
+constexpr size_t kHelperMaxMessage = 964;  // its answer under a 60-byte IP header fits 1024 bytes
+constexpr size_t kHelperMaxDatagram = EchoWire::kReceiveAreaSize;
 constexpr size_t kHelperStatusRecord = 12;
 constexpr size_t kHelperAnswerHeader = 8;  // kind, padding, sequence, padding
 constexpr size_t kHelperMaxOrder = kHelperOrderHeader + kHelperMaxMessage;

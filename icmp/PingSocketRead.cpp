@@ -7,6 +7,7 @@
 #include <linux/errqueue.h>
 #include <netinet/in.h>
 
+#include "EchoWire.h"
 #include "PingSocketView.h"
 #include "RouteLookup.h"
 
@@ -96,7 +97,7 @@ int ReadPingDatagram(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALength, bo
         if (error != 0) return error;
     }
 
-    TMessage<1024, CMSG_SPACE(sizeof(int)) * 2> received;
+    TMessage<EchoWire::kReceiveAreaSize, CMSG_SPACE(sizeof(int)) * 2> received;
     const ssize_t got = received.Receive(ASocket, AFlags);
     if (got < 0) {
         // A report that came in after the wait fails the receive: read it.

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "EchoWire.h"
+
 namespace {
 
-constexpr uint8_t kProtocolIcmp = 1;
 constexpr uint8_t kUnknownAddress[4] = {0, 0, 0, 0};
 
 // Writes what fits of ABytes at AAt; the datagram is cut at ACapacity.
@@ -24,7 +25,7 @@ void PutIpHeader(uint8_t* AOut, size_t ACapacity, size_t AAt, size_t ATotalLengt
     header[2] = static_cast<uint8_t>(total >> 8);
     header[3] = static_cast<uint8_t>(total);
     header[8] = ATtl;
-    header[9] = kProtocolIcmp;
+    header[EchoWire::kIpProtocolAt] = EchoWire::kProtocolIcmp;
     std::memcpy(header + 12, ASource, 4);
     std::memcpy(header + 16, ADestination, 4);
     Put(AOut, ACapacity, AAt, header, sizeof header);

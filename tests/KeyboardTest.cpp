@@ -140,7 +140,9 @@ TEST_P(KeyboardCommand, RunsItsCommandAndKeepsTheFocus) {
         dialogs = std::make_unique<TModalDriver>(std::vector<TModalDriver::TStep>{
             TModalDriver::Type(QStringLiteral("self")), TModalDriver::Type(QStringLiteral("127.0.0.1"))});
     QTest::keyClick(button, c.Key);
-    if (dialogs) EXPECT_EQ(dialogs->Pending(), 0u);
+    if (dialogs) {
+        EXPECT_EQ(dialogs->Pending(), 0u);
+    }
     // A window manager gives the activation back to the window when its
     // dialog closes; the offscreen platform has none.
     if (!QApplication::activeWindow()) QApplication::setActiveWindow(&form);
