@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 
 #include "AccessProbe.h"
@@ -70,7 +71,13 @@ TWorkerResult HelperExchanges(int ACount) {
     client.ReceiveTimeout = 1000;
     TWorkerResult result;
     result.Samples.reserve(static_cast<size_t>(ACount));
-    InProcessClient(client)(ACount, result.Samples, result.Failures);
+    // The helper sends at most 2,000 requests a second: back to back, its
+    // ceiling and not the exchange would be measured. A pause that is not
+    // timed keeps it under the ceiling, so each sample is one exchange.
+    for (int i = 0; i < ACount; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(600));
+        InProcessClient(client)(1, result.Samples, result.Failures);
+    }
     return result;
 }
 
