@@ -15,8 +15,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "AccessProbe.h"
