@@ -32,7 +32,7 @@ TEchoBatch::~TEchoBatch() { DiscardAll(); }
 void TEchoBatch::Exchange(size_t AIndex, const std::string& AAddress) {
     while (!FAhead.empty() && FAhead.front().Index < AIndex) {
         Discard(FAhead.front());
-        FAhead.pop_front();
+        PopFront();
     }
     if (FAhead.empty() || FAhead.front().Index != AIndex || FAhead.front().Address != AAddress) {
         // The list changed under the run (or the run starts): what went out
@@ -49,7 +49,7 @@ void TEchoBatch::Exchange(size_t AIndex, const std::string& AAddress) {
         THost& host = FAhead.front();
         if (host.State == TState::NotFound || host.State == TState::SendFailed) {
             const std::exception_ptr failure = host.Failure;
-            FAhead.pop_front();
+            PopFront();
             std::rethrow_exception(failure);
         }
         int wait = kLookupPollMs;
@@ -59,9 +59,9 @@ void TEchoBatch::Exchange(size_t AIndex, const std::string& AAddress) {
             if (outcome.Kind != TEchoOutcome::TKind::Pending) break;
             wait = engine.MsUntilDue(host.Sequence);
         }
-        const bool resolving = std::any_of(FAhead.begin(), FAhead.end(),
-                                           [](const THost& AHost) { return AHost.State == TState::Resolving; });
-        if (resolving) wait = std::min(wait, kLookupPollMs);
+        // Only a name at the head of what has not left can hold the sending up.
+        if (FFirstUnsent < FAhead.size() && FAhead[FFirstUnsent].State == TState::Resolving)
+            wait = std::min(wait, kLookupPollMs);
         if (paced) wait = std::min(wait, 1);
         if (engine.IsOpen())
             engine.WaitAndDrain(wait);
@@ -69,7 +69,7 @@ void TEchoBatch::Exchange(size_t AIndex, const std::string& AAddress) {
             std::this_thread::sleep_for(std::chrono::milliseconds(wait));
     }
     const uint16_t sequence = FAhead.front().Sequence;
-    FAhead.pop_front();
+    PopFront();
     engine.Release(sequence);
     RaiseFailure(outcome);
     FClient.FireReply(ReplyStatusOf(outcome, sequence));
@@ -110,7 +110,10 @@ void TEchoBatch::LookAhead() {
 
 bool TEchoBatch::SendWhatMayLeave() {
     Refill();
-    for (THost& host : FAhead) {
+    // Hosts leave in list order, so those before FFirstUnsent are done with
+    // and are not looked at again.
+    for (; FFirstUnsent < FAhead.size(); ++FFirstUnsent) {
+        THost& host = FAhead[FFirstUnsent];
         if (host.State == TState::Resolving) {
             const TLookupPool::TResult result = FClient.Lookups().Poll(host.Ticket);
             // Requests leave in list order: a name still being looked up
@@ -125,7 +128,7 @@ bool TEchoBatch::SendWhatMayLeave() {
                 host.Failure = std::make_exception_ptr(EIdSocketError(result.Error, result.Message));
             }
         }
-        if (host.State != TState::Resolved) continue;
+        if (host.State == TState::NotFound) continue;
         if (FTokens < 1) return true;
         if (FClient.RawSocket.InFlightCount() >= TEchoEngine::kMaxInFlight) return false;
         Send(host);
@@ -170,4 +173,10 @@ void TEchoBatch::Discard(THost& AHost) {
 void TEchoBatch::DiscardAll() {
     for (THost& host : FAhead) Discard(host);
     FAhead.clear();
+    FFirstUnsent = 0;
+}
+
+void TEchoBatch::PopFront() {
+    FAhead.pop_front();
+    if (FFirstUnsent > 0) --FFirstUnsent;
 }

@@ -61,6 +61,7 @@ private:
     void Add(size_t AIndex, std::string AAddress);
     void Discard(THost& AHost);
     void DiscardAll();
+    void PopFront();
     void LookAhead();
     // Sends what may leave now, in list order; true when a resolved request
     // waits only for the pacing.
@@ -72,6 +73,7 @@ private:
     TIdIcmpClient& FClient;
     TAddressAt FAddressAt;
     std::deque<THost> FAhead;  // from the host in turn on, in list order
+    size_t FFirstUnsent = 0;   // in FAhead: the first host whose request has not left
     size_t FNextIndex = 0;     // the next index to look at
     double FTokens = kBurst;
     uint32_t FRefilledAt = 0;

@@ -71,6 +71,17 @@ void ExpectLog(const QStringList& ALines, const std::vector<std::variant<int, QS
     }
 }
 
+// 10.99.0.2 and 10.99.0.3, in the calling test's private network namespace,
+// lie behind a veth pair whose far end drops what it gets: a fixed neighbour
+// entry spares the address resolution that would fail with an unreachable
+// message of its own.
+bool AddSilentHosts() {
+    return TPrivateNetwork::Run(
+        "ip link add q0 type veth peer name q1 && ip addr add 10.99.0.1/24 dev q0 && ip link set q0 up && "
+        "ip link set q1 up && ip neigh replace 10.99.0.2 lladdr 02:00:00:00:00:02 dev q0 nud permanent && "
+        "ip neigh replace 10.99.0.3 lladdr 02:00:00:00:00:03 dev q0 nud permanent");
+}
+
 // Every window test works in a folder of its own, so that no list file leaks in.
 class Window : public ::testing::Test {
 protected:
@@ -251,12 +262,7 @@ TEST_F(Window, PingAllMarksEachHost) {
     REQUIRE_RAW_SOCKETS();
     TPrivateNetwork net;
     REQUIRE_PRIVATE_NETWORK(net);
-    // 10.99.0.2 lies behind a veth pair whose far end drops what it gets: a
-    // fixed neighbour entry spares the address resolution that would fail
-    // with an unreachable message of its own.
-    ASSERT_TRUE(TPrivateNetwork::Run(
-        "ip link add q0 type veth peer name q1 && ip addr add 10.99.0.1/24 dev q0 && ip link set q0 up && "
-        "ip link set q1 up && ip neigh replace 10.99.0.2 lladdr 02:00:00:00:00:02 dev q0 nud permanent"));
+    ASSERT_TRUE(AddSilentHosts());
     TForm1 form;
     form.AppendHostEntries({"self : 127.0.0.1", "silent : 10.99.0.2", "ghost : no-such-host.invalid", "x127.0.0.1y"});
     form.ListBoxStatus->addItem(QStringLiteral("stale"));
@@ -451,18 +457,13 @@ TEST_F(WindowNesting, ExceptionBoxDuringPingAllShowsTheLogSoFar) {
 }
 
 // Ping All with requests in flight: the hosts ahead have been sent to while a
-// command runs from the pump. 10.99.0.2 and 10.99.0.3 lie behind a veth pair
-// whose far end drops what it gets (fixed neighbour entries, so that no
-// address resolution fails with a report of its own).
+// command runs from the pump; 10.99.0.2 and 10.99.0.3 are silent.
 class WindowInFlight : public WindowNesting {
 protected:
     void SetUp() override {
         WindowNesting::SetUp();
         if (IsSkipped()) return;
-        ASSERT_TRUE(TPrivateNetwork::Run(
-            "ip link add q0 type veth peer name q1 && ip addr add 10.99.0.1/24 dev q0 && ip link set q0 up && "
-            "ip link set q1 up && ip neigh replace 10.99.0.2 lladdr 02:00:00:00:00:02 dev q0 nud permanent && "
-            "ip neigh replace 10.99.0.3 lladdr 02:00:00:00:00:03 dev q0 nud permanent"));
+        ASSERT_TRUE(AddSilentHosts());
     }
     // Runs Ping All with ACommand run once from the pump after the first
     // host's exchange; the milliseconds the run took.

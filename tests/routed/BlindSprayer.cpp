@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "IcmpPacket.h"
+#include "IdClock.h"
 
 namespace {
 
@@ -58,12 +58,6 @@ TBytes Datagram(const uint8_t ASource[4], const uint8_t ADestination[4], const T
     return datagram;
 }
 
-int64_t NowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,7 +74,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     unsigned identifier = 0, first = 0, count = 0;
-    for (const int64_t giveUp = NowMs() + 60000; NowMs() < giveUp;
+    for (const uint32_t waiting = TickMs(); ElapsedMs(waiting, TickMs()) < 60000;
          std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
         std::ifstream orders(argv[1]);
         if (orders >> identifier >> first >> count) break;
@@ -91,9 +85,11 @@ int main(int argc, char** argv) {
     to.sin_family = AF_INET;
     std::memcpy(&to.sin_addr, client, 4);
     long sent = 0;
-    const int64_t end = NowMs() + std::strtol(argv[5], nullptr, 10);
+    const uint32_t spraying = TickMs();
+    const auto duration = static_cast<uint32_t>(std::strtol(argv[5], nullptr, 10));
     // Guesses, not a flood: a flood would only fill the client's queue.
-    for (uint32_t round = 1; NowMs() < end; ++round, std::this_thread::sleep_for(std::chrono::microseconds(500))) {
+    for (uint32_t round = 1; ElapsedMs(spraying, TickMs()) < duration;
+         ++round, std::this_thread::sleep_for(std::chrono::microseconds(500))) {
         for (unsigned i = 0; i < count; ++i) {
             const auto sequence = static_cast<uint16_t>(first + i);
             uint8_t idAndSeq[4];
