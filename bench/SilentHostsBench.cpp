@@ -117,7 +117,7 @@ TWorkerResult SilentRun(int AHosts, int AEvery, int ASliceHosts) {
             if ((i + 1) % AEvery == 0 || i + 1 == AHosts)
                 samples.push_back({static_cast<double>(i + 1), MillisecondsSince(start) / 1000.0,
                                    static_cast<double>(ResidentKb()), static_cast<double>(OpenDescriptors()),
-                                   static_cast<double>(client.RawSocket.InFlightCount()),
+                                   static_cast<double>(client.Engine.InFlightCount()),
                                    static_cast<double>(ChildrenResidentKb())});
         }
     }

@@ -23,6 +23,10 @@ std::unique_ptr<TEchoTransport> TEchoAccess::Open(uint16_t AIdentifier) {
     return std::make_unique<THelperTransport>(FHelper);
 }
 
+void TEchoAccess::Abandon() {
+    if (FHelper.State() == THelperState::Running) FHelper.Kill();
+}
+
 TIcmpAccess TEchoAccess::Probe() {
     if (!FRawRefused) {
         TRawTransport raw;

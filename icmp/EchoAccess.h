@@ -12,7 +12,7 @@
 #include "EchoTransport.h"
 #include "HelperChannel.h"
 
-class TEchoAccess {
+class TEchoAccess : public TEchoTransportSource {
 public:
     TEchoAccess() = default;
     TEchoAccess(const TEchoAccess&) = delete;
@@ -20,7 +20,10 @@ public:
 
     // A transport of the first kind this process gets; AIdentifier is the
     // one our requests carry. Raises EIdInvalidSocket when it gets none.
-    std::unique_ptr<TEchoTransport> Open(uint16_t AIdentifier);
+    std::unique_ptr<TEchoTransport> Open(uint16_t AIdentifier) override;
+    // A helper that stopped settling its requests is killed; the next Open
+    // starts a new one.
+    void Abandon() override;
 
     // What Open would give, learnt without starting the helper: Helper when
     // it is installed with its capability.

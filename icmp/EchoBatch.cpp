@@ -4,13 +4,11 @@
 
 #include <algorithm>
 #include <array>
-#include <thread>
 
 #include "EchoEngine.h"
 #include "IcmpPacket.h"
 #include "IdClock.h"
 #include "IdException.h"
-#include "IdIcmpClient.h"
 #include "IdStack.h"
 
 namespace {
@@ -21,11 +19,8 @@ constexpr int kLookupPollMs = 5;
 
 }  // namespace
 
-TEchoBatch::TEchoBatch(TIdIcmpClient& AClient, TAddressAt AAddressAt)
-    : FClient(AClient),
-      FAddressAt(std::move(AAddressAt)),
-      FRefilledAt(TickMs()),
-      FAnswersSeen(AClient.RawSocket.AnswersFiled()) {}
+TEchoBatch::TEchoBatch(TEchoRunClient& AClient, TAddressAt AAddressAt)
+    : FClient(AClient), FAddressAt(std::move(AAddressAt)) {}
 
 TEchoBatch::~TEchoBatch() { DiscardAll(); }
 
@@ -41,7 +36,7 @@ void TEchoBatch::Exchange(size_t AIndex, const std::string& AAddress) {
         FNextIndex = AIndex;
         Add(AIndex, AAddress);
     }
-    TEchoEngine& engine = FClient.RawSocket;
+    TEchoEngine& engine = FClient.EchoEngine();
     TEchoOutcome outcome;
     for (;;) {
         LookAhead();
@@ -54,72 +49,58 @@ void TEchoBatch::Exchange(size_t AIndex, const std::string& AAddress) {
         }
         int wait = kLookupPollMs;
         if (host.State == TState::Sent) {
-            engine.Drain();
             outcome = engine.Outcome(host.Sequence);
             if (outcome.Kind != TEchoOutcome::TKind::Pending) break;
             wait = engine.MsUntilDue(host.Sequence);
         }
         // Only a name at the head of what has not left can hold the sending up.
         if (FFirstUnsent < FAhead.size() && FAhead[FFirstUnsent].State == TState::Resolving)
-            wait = std::min(wait, kLookupPollMs);
-        if (paced) wait = std::min(wait, 1);
-        if (engine.IsOpen())
-            engine.WaitAndDrain(wait);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+            wait = wait < 0 ? kLookupPollMs : std::min(wait, kLookupPollMs);
+        if (paced) wait = wait < 0 ? 1 : std::min(wait, 1);
+        engine.Wait(wait);
     }
     const uint16_t sequence = FAhead.front().Sequence;
     PopFront();
     engine.Release(sequence);
     RaiseFailure(outcome);
-    FClient.FireReply(ReplyStatusOf(outcome, sequence));
+    FClient.ReportReply(ReplyStatusOf(outcome, sequence));
 }
 
-void TEchoBatch::Drain() {
-    try {
-        FClient.RawSocket.Drain();
-    } catch (const EIdException&) {
-        // A failed receive is raised to the exchange that waits next.
-    }
-}
+void TEchoBatch::Drain() { FClient.EchoEngine().Drain(); }
 
 void TEchoBatch::Add(size_t AIndex, std::string AAddress) {
     THost host;
     host.Index = AIndex;
     host.Address = std::move(AAddress);
-    Resolve(host);
+    if (TIdStack::ResolveWithoutLookup(host.Address, host.Target.data())) {
+        host.State = TState::Resolved;
+    } else {
+        host.State = TState::Resolving;
+        host.Ticket = FClient.EchoEngine().Lookups().Submit(host.Address);
+    }
     FAhead.push_back(std::move(host));
     FNextIndex = AIndex + 1;
 }
 
-void TEchoBatch::Resolve(THost& AHost) {
-    if (TIdStack::ResolveWithoutLookup(AHost.Address, AHost.Target.data())) {
-        AHost.State = TState::Resolved;
-        return;
-    }
-    AHost.State = TState::Resolving;
-    AHost.Ticket = FClient.Lookups().Submit(AHost.Address);
-}
-
 void TEchoBatch::LookAhead() {
     std::string address;
-    while (FAhead.size() < kMaxAhead && FClient.RawSocket.InFlightCount() < TEchoEngine::kMaxInFlight &&
-           FAddressAt(FNextIndex, address))
-        Add(FNextIndex, address);
+    while (FAhead.size() < TEchoEngine::kRunShare && FAddressAt(FNextIndex, address)) Add(FNextIndex, address);
 }
 
 bool TEchoBatch::SendWhatMayLeave() {
-    Refill();
+    TEchoEngine& engine = FClient.EchoEngine();
+    TSendPacer& pacer = engine.Pacer();
+    pacer.Refill(engine.Now(), engine.AnswersFiled());
     // Hosts leave in list order, so those before FFirstUnsent are done with
     // and are not looked at again.
     for (; FFirstUnsent < FAhead.size(); ++FFirstUnsent) {
         THost& host = FAhead[FFirstUnsent];
         if (host.State == TState::Resolving) {
-            const TLookupPool::TResult result = FClient.Lookups().Poll(host.Ticket);
+            const TLookupPool::TResult result = engine.Lookups().Poll(host.Ticket);
             // Requests leave in list order: a name still being looked up
             // holds back the hosts behind it, not the answers already out.
             if (!result.Done) return false;
-            FClient.Lookups().Forget(host.Ticket);
+            engine.Lookups().Forget(host.Ticket);
             if (result.Found) {
                 host.Target = result.Address;
                 host.State = TState::Resolved;
@@ -129,45 +110,36 @@ bool TEchoBatch::SendWhatMayLeave() {
             }
         }
         if (host.State == TState::NotFound) continue;
-        if (FTokens < 1) return true;
-        if (FClient.RawSocket.InFlightCount() >= TEchoEngine::kMaxInFlight) return false;
+        if (!engine.HasRoom()) return false;
+        if (!pacer.TryTake()) return true;
         Send(host);
     }
     return false;
 }
 
 void TEchoBatch::Send(THost& AHost) {
-    const uint16_t sequence = FClient.NextFreeSequence();
-    const auto identifier = static_cast<uint16_t>(OwnProcessId() & 0xFFFF);
+    TEchoEngine& engine = FClient.EchoEngine();
+    const uint16_t sequence = engine.NextFreeSequence();
     std::array<uint8_t, EchoWire::kEchoRequestLength> request;
-    BuildEchoRequest(request, identifier, sequence, TickMs(), "");
+    BuildEchoRequest(request, engine.Identifier(), sequence, TickMs(), "");
     try {
-        FClient.RawSocket.Send(AHost.Target, request, identifier, FClient.ReceiveTimeout, FClient.Ttl());
+        FClient.CheckCanSend();
+        engine.Send(AHost.Target, request, FClient.ExchangeLimitMs(), FClient.ExchangeTtl());
     } catch (...) {
         // As a failed exchange: the number is not used up.
         AHost.State = TState::SendFailed;
         AHost.Failure = std::current_exception();
         return;
     }
-    FClient.SequenceUsed(sequence);
+    engine.SequenceUsed(sequence);
     AHost.Sequence = sequence;
     AHost.State = TState::Sent;
-    FTokens -= 1;
-}
-
-void TEchoBatch::Refill() {
-    const uint32_t now = TickMs();
-    const uint64_t answers = FClient.RawSocket.AnswersFiled();
-    FTokens += static_cast<double>(ElapsedMs(FRefilledAt, now)) * kPerSecond / 1000.0 +
-               static_cast<double>(answers - FAnswersSeen);
-    FTokens = std::min(FTokens, kBurst);
-    FRefilledAt = now;
-    FAnswersSeen = answers;
 }
 
 void TEchoBatch::Discard(THost& AHost) {
-    if (AHost.State == TState::Resolving) FClient.Lookups().Forget(AHost.Ticket);
-    if (AHost.State == TState::Sent) FClient.RawSocket.Release(AHost.Sequence);
+    TEchoEngine& engine = FClient.EchoEngine();
+    if (AHost.State == TState::Resolving) engine.Lookups().Forget(AHost.Ticket);
+    if (AHost.State == TState::Sent) engine.Release(AHost.Sequence);
 }
 
 void TEchoBatch::DiscardAll() {

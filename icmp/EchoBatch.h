@@ -4,18 +4,17 @@
 // One echo request to each host of a list, taken in list order, while the
 // requests of the hosts ahead already travel: each leaves in list order with
 // its own sequence and its own deadline (its send time plus the limit), and
-// every accepted answer waits in the engine until its host's turn. The
-// outcome of each host is the one a host-by-host run would give; the waiting
-// shrinks to about one time-out for the whole list.
+// every accepted answer waits in the engine's table until its host's turn.
+// The outcome of each host is the one a host-by-host run would give; the
+// waiting shrinks to about one time-out for the whole list.
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <string>
 
+#include "EchoRunClient.h"
 #include "EchoWire.h"
-
-class TIdIcmpClient;
 
 class TEchoBatch {
 public:
@@ -24,26 +23,19 @@ public:
     // added meanwhile are reached.
     using TAddressAt = std::function<bool(size_t AIndex, std::string& AAddress)>;
 
-    // Requests in flight at most; and the pacing: a burst, then at most
-    // kPerSecond requests a second, plus one more for every answer that came
-    // back (a network that answers has room for the next request).
-    static constexpr size_t kMaxAhead = 1024;
-    static constexpr double kBurst = 64;
-    static constexpr double kPerSecond = 1000;
-
-    TEchoBatch(TIdIcmpClient& AClient, TAddressAt AAddressAt);
+    TEchoBatch(TEchoRunClient& AClient, TAddressAt AAddressAt);
     ~TEchoBatch();
     TEchoBatch(const TEchoBatch&) = delete;
     TEchoBatch& operator=(const TEchoBatch&) = delete;
 
     // The one exchange of host AIndex, whose address is AAddress, with the
-    // client's ReceiveTimeout: like TIdIcmpClient::EchoExchange, it reports
-    // through OnReply before it returns and raises what the exchange raises.
+    // client's settings: like TIdIcmpClient::EchoExchange, it reports through
+    // the reply event before it returns and raises what the exchange raises.
     // When the host at AIndex is not the one a request went to (the list
     // changed), the requests ahead are dropped and sent again from here.
     void Exchange(size_t AIndex, const std::string& AAddress);
     // Reads what has arrived, without waiting: called while the window is
-    // busy elsewhere, so that answers are filed at the time they come.
+    // busy elsewhere, so that the queues do not fill up.
     void Drain();
 
 private:
@@ -63,19 +55,14 @@ private:
     void DiscardAll();
     void PopFront();
     void LookAhead();
-    // Sends what may leave now, in list order; true when a resolved request
-    // waits only for the pacing.
+    // Sends what may leave now, in list order; true when a request waits
+    // only for the pacing.
     bool SendWhatMayLeave();
-    void Resolve(THost& AHost);
     void Send(THost& AHost);
-    void Refill();
 
-    TIdIcmpClient& FClient;
+    TEchoRunClient& FClient;
     TAddressAt FAddressAt;
     std::deque<THost> FAhead;  // from the host in turn on, in list order
     size_t FFirstUnsent = 0;   // in FAhead: the first host whose request has not left
     size_t FNextIndex = 0;     // the next index to look at
-    double FTokens = kBurst;
-    uint32_t FRefilledAt = 0;
-    uint64_t FAnswersSeen = 0;
 };

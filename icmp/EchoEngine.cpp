@@ -2,145 +2,261 @@
 // SPDX-License-Identifier: MIT
 #include "EchoEngine.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <optional>
-
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <thread>
 
-#include "IdClock.h"
 #include "IdException.h"
 #include "IdStack.h"
 
 namespace {
 
-// The helper times its requests out itself and says so; a helper that has
-// not said anything this long after a deadline is stuck, and the request
-// counts as timed out.
-constexpr uint32_t kHelperGraceMs = 2000;
+constexpr int64_t kNsPerMs = 1'000'000;
+constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+// Events read in one drain at most, so that a flood cannot keep the caller
+// there: what is left is read at the next one.
+constexpr size_t kEventsPerDrain = 4 * TEchoEngine::kMaxInFlight;
 
-// True when tick ANow is past AThen, on a clock that wraps. Ticks are whole
-// milliseconds: a deadline tick is reached up to a millisecond before the
-// limit has run out, and only the tick after it is surely past it.
-bool Passed(uint32_t AThen, uint32_t ANow) { return static_cast<int32_t>(ANow - AThen) > 0; }
+[[noreturn]] void RaiseSocketError(int ACode) {
+    throw EIdSocketError(ACode, TIdStack::SocketErrorMessage(ACode, std::strerror(ACode)));
+}
 
 }  // namespace
 
-TEchoEngine::TEchoEngine(TEchoAccess& AAccess) : FAccess(AAccess) {}
+TEchoEngine::TEchoEngine(TEchoTransportSource& ASource, TClock AClock)
+    : FSource(ASource), FClock(AClock), FPacer(AClock()) {}
 
 TEchoEngine::~TEchoEngine() = default;
 
-void TEchoEngine::Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARequest, uint16_t AIdentifier,
-                       int ALimitMs, int ATtl) {
-    if (!FTransport) FTransport = FAccess.Open(AIdentifier);
+uint16_t TEchoEngine::Identifier() const { return static_cast<uint16_t>(OwnProcessId() & 0xFFFF); }
+
+uint16_t TEchoEngine::NextFreeSequence() {
+    // The table holds fewer than 65536 numbers, so a free one is found.
+    while (Holds(FSequenceCounter)) ++FSequenceCounter;
+    return FSequenceCounter;
+}
+
+void TEchoEngine::Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARequest, int ALimitMs, int ATtl) {
+    if (ARequest.size() < EchoWire::kIcmpHeader) RaiseSocketError(EINVAL);
+    const uint16_t sequence = EchoWire::Load16(ARequest, EchoWire::kSequenceAt);
+    if (Holds(sequence)) RaiseSocketError(EEXIST);
+    if (!HasRoom()) RaiseSocketError(ENOBUFS);
+    if (!FTransport) FTransport = FSource.Open(EchoWire::Load16(ARequest, EchoWire::kIdentifierAt));
+    TRequest request;
     try {
         FTransport->SetTtl(ATtl);
-        TFlight flight;
-        const uint32_t sent = TickMs();
-        FWireIdentifier = FTransport->Send(ATarget, ARequest, ALimitMs);
-        flight.Sent = DescribeSent(ARequest, ATarget, FWireIdentifier);
-        flight.Outcome.SentTick = sent;
-        flight.Deadline = sent + static_cast<uint32_t>(ALimitMs > 0 ? ALimitMs : 0);
-        FFlights[flight.Sent.Sequence] = flight;
+        request.Outcome.SentNs = FClock();
+        FWireIdentifier = FTransport->Send(ATarget, ARequest, ALimitMs == kNoLimit ? -1 : ALimitMs);
     } catch (...) {
+        if (FTransport->Lost()) FailAll(ECONNRESET);
         CloseWhenIdle();
         throw;
     }
+    request.Sent = DescribeSent(ARequest, ATarget, FWireIdentifier);
+    request.Serial = FNextSerial++;
+    request.Owed = FTransport->SettlesEachRequest();
+    if (ALimitMs == kNoLimit)
+        request.DeadlineNs = kNever;
+    else
+        request.DeadlineNs = request.Outcome.SentNs + static_cast<int64_t>(std::max(ALimitMs, 0)) * kNsPerMs;
+    const int64_t due = DueNs(request);
+    if (due != kNever) FDue.push({due, request.Serial, sequence});
+    FTable[sequence] = request;
+}
+
+int64_t TEchoEngine::DueNs(const TRequest& ARequest) const {
+    if (ARequest.DeadlineNs == kNever) return kNever;
+    // The helper says when a request timed out; only a helper that stays
+    // silent well past the deadline is given up on.
+    return ARequest.Owed ? ARequest.DeadlineNs + kSettleGraceNs : ARequest.DeadlineNs;
 }
 
 void TEchoEngine::Drain() {
-    if (!FTransport) return;
-    TEchoEvent event;
-    // Bounded, so that a flood cannot keep the caller here: what is left is
-    // read at the next call.
-    for (size_t read = 0; read < 4 * kMaxInFlight && FTransport->Receive(event); ++read) File(event);
+    if (FTransport) {
+        TEchoEvent event;
+        try {
+            size_t read = 0;
+            for (; read < kEventsPerDrain; ++read) {
+                if (!FTransport->Receive(event)) break;
+                File(event, FClock());
+                if (!FTransport) break;
+            }
+            if (read < kEventsPerDrain) FReadToNs = FClock();
+        } catch (const EIdSocketError& lost) {
+            FailAll(lost.LastError());
+        }
+    } else {
+        FReadToNs = FClock();
+    }
+    ExpireDue(FClock());
 }
 
-void TEchoEngine::WaitAndDrain(int AMilliseconds) {
-    if (!FTransport) return;
-    if (FTransport->Wait(AMilliseconds)) Drain();
+void TEchoEngine::Wait(int AMilliseconds) {
+    if (FTransport)
+        FTransport->Wait(AMilliseconds);
+    else if (AMilliseconds > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(AMilliseconds));
+    Drain();
 }
 
-void TEchoEngine::File(const TEchoEvent& AEvent) {
+void TEchoEngine::File(const TEchoEvent& AEvent, int64_t ANowNs) {
     std::optional<uint16_t> sequence;
     if (AEvent.HasSequence || AEvent.Kind != TEchoEvent::TKind::Datagram)
         sequence = AEvent.Sequence;
     else
         sequence = SequenceAbout(AEvent.Datagram, FWireIdentifier);
     if (!sequence) return;
-    const auto found = FFlights.find(*sequence);
-    if (found == FFlights.end()) return;
-    TFlight& flight = found->second;
-    TEchoOutcome& outcome = flight.Outcome;
-    // One answer per request: what comes after it is not looked at.
-    if (outcome.Kind != TEchoOutcome::TKind::Pending) return;
-    const uint32_t now = TickMs();
-    switch (AEvent.Kind) {
-    case TEchoEvent::TKind::TimedOut:
+    const auto found = FTable.find(*sequence);
+    if (found == FTable.end()) return;
+    TRequest& request = found->second;
+    const int64_t arrival = AEvent.ArrivalNs != 0 ? std::min(AEvent.ArrivalNs, ANowNs) : ANowNs;
+    const bool settling = request.Owed && (AEvent.HasSequence || AEvent.Kind != TEchoEvent::TKind::Datagram);
+    // One outcome per request: what comes after it is not looked at.
+    if (request.Outcome.Kind == TEchoOutcome::TKind::Pending) Judge(request, AEvent, arrival);
+    if (settling) Settle(*sequence, request);
+}
+
+void TEchoEngine::Judge(TRequest& ARequest, const TEchoEvent& AEvent, int64_t AArrivalNs) {
+    TEchoOutcome& outcome = ARequest.Outcome;
+    auto timedOut = [&] {
         outcome.Kind = TEchoOutcome::TKind::TimedOut;
-        outcome.EndTick = now;
-        return;
-    case TEchoEvent::TKind::SendFailed:
+        outcome.EndNs = std::max(ARequest.DeadlineNs == kNever ? AArrivalNs : ARequest.DeadlineNs, outcome.SentNs);
+    };
+    auto failed = [&](TEchoOutcome::TFailure AFailure, int AError) {
         outcome.Kind = TEchoOutcome::TKind::Failed;
-        outcome.Failure =
-            AEvent.Error == EMSGSIZE ? TEchoOutcome::TFailure::PackageSizeTooBig : TEchoOutcome::TFailure::SocketError;
-        outcome.Error = AEvent.Error;
-        outcome.EndTick = now;
-        return;
+        outcome.Failure = AFailure;
+        outcome.Error = AError;
+        outcome.EndNs = AArrivalNs;
+    };
+    switch (AEvent.Kind) {
+    case TEchoEvent::TKind::TimedOut: return timedOut();
+    case TEchoEvent::TKind::Failed:
+        return failed(
+            AEvent.Error == EMSGSIZE ? TEchoOutcome::TFailure::PackageSizeTooBig : TEchoOutcome::TFailure::SocketError,
+            AEvent.Error);
+    case TEchoEvent::TKind::Refused: return failed(TEchoOutcome::TFailure::Refused, EACCES);
     case TEchoEvent::TKind::Datagram: break;
     }
-    // An answer read after the deadline came too late: the wait was over.
-    if (Passed(flight.Deadline, now) && Kind() != TIcmpAccess::Helper) return;
-    const TDecodedReply reply = DecodeDatagram(AEvent.Datagram, flight.Sent);
-    if (reply.Verdict == TDecodeVerdict::Skip) return;
-    outcome.EndTick = now;
-    if (reply.Verdict == TDecodeVerdict::UnexpectedType) {
-        outcome.Kind = TEchoOutcome::TKind::Failed;
-        outcome.Failure = TEchoOutcome::TFailure::UnexpectedType;
+    // What arrived after the deadline came too late: the wait was over. A
+    // socket's late datagram is simply not the answer; the helper's settles
+    // the request, and nothing else will come for it.
+    if (AArrivalNs > ARequest.DeadlineNs) {
+        if (AEvent.HasSequence) timedOut();
         return;
     }
+    const TDecodedReply reply = DecodeDatagram(AEvent.Datagram, ARequest.Sent);
+    if (reply.Verdict == TDecodeVerdict::Skip) {
+        // The helper hands over only what it judged an answer; a datagram
+        // this side does not accept leaves the request unanswered.
+        if (AEvent.HasSequence) timedOut();
+        return;
+    }
+    if (reply.Verdict == TDecodeVerdict::UnexpectedType) return failed(TEchoOutcome::TFailure::UnexpectedType, 0);
     outcome.Kind = TEchoOutcome::TKind::Answered;
-    ++FAnswersFiled;
     outcome.Reply = reply;
     outcome.ByteCount = static_cast<int32_t>(AEvent.Datagram.size());
+    outcome.EndNs = std::max(AArrivalNs, outcome.SentNs);
+    ++FAnswersFiled;
+}
+
+void TEchoEngine::Settle(uint16_t ASequence, TRequest& ARequest) {
+    ARequest.Owed = false;
+    if (!ARequest.Released) return;
+    FTable.erase(ASequence);
+    CloseWhenIdle();
+}
+
+void TEchoEngine::ExpireDue(int64_t ANowNs) {
+    while (!FDue.empty() && FDue.top().AtNs <= ANowNs) {
+        const TDue due = FDue.top();
+        const auto found = FTable.find(due.Sequence);
+        if (found == FTable.end() || found->second.Serial != due.Serial ||
+            found->second.Outcome.Kind != TEchoOutcome::TKind::Pending) {
+            FDue.pop();
+            continue;
+        }
+        TRequest& request = found->second;
+        if (request.Owed) {
+            // The helper let its grace pass without a word: it is stuck, and
+            // nothing it carries will be answered.
+            FSource.Abandon();
+            FailAll(ETIMEDOUT);
+            continue;
+        }
+        // An answer that came in time lies in the socket's queue until a
+        // drain reads the queue to its end; under a flood that may not
+        // happen, and the deadline is judged a little later anyway.
+        if (FReadToNs < request.DeadlineNs && ANowNs - request.DeadlineNs < kFloodGraceNs) break;
+        FDue.pop();
+        request.Outcome.Kind = TEchoOutcome::TKind::TimedOut;
+        request.Outcome.EndNs = request.DeadlineNs;
+        if (request.Released) {
+            FTable.erase(found);
+            CloseWhenIdle();
+        }
+    }
+    // Answered requests leave their entries behind; rebuilt when they pile up.
+    if (FDue.size() > 4 * FTable.size() + kMaxInFlight) {
+        decltype(FDue) kept;
+        for (const auto& [sequence, request] : FTable)
+            if (request.Outcome.Kind == TEchoOutcome::TKind::Pending && DueNs(request) != kNever)
+                kept.push({DueNs(request), request.Serial, sequence});
+        FDue.swap(kept);
+    }
+}
+
+void TEchoEngine::FailAll(int AError) {
+    const int64_t now = FClock();
+    for (auto it = FTable.begin(); it != FTable.end();) {
+        TRequest& request = it->second;
+        if (request.Outcome.Kind == TEchoOutcome::TKind::Pending) {
+            request.Outcome.Kind = TEchoOutcome::TKind::Failed;
+            request.Outcome.Failure = TEchoOutcome::TFailure::SocketError;
+            request.Outcome.Error = AError;
+            request.Outcome.EndNs = now;
+        }
+        request.Owed = false;
+        it = request.Released ? FTable.erase(it) : std::next(it);
+    }
+    FTransport.reset();
 }
 
 TEchoOutcome TEchoEngine::Outcome(uint16_t ASequence) const {
-    const auto found = FFlights.find(ASequence);
-    if (found == FFlights.end()) return {};
-    TEchoOutcome outcome = found->second.Outcome;
-    if (outcome.Kind == TEchoOutcome::TKind::Pending && MsUntilDue(ASequence) == 0) {
-        outcome.Kind = TEchoOutcome::TKind::TimedOut;
-        outcome.EndTick = TickMs();
-    }
-    return outcome;
+    const auto found = FTable.find(ASequence);
+    return found == FTable.end() ? TEchoOutcome{} : found->second.Outcome;
 }
 
 int TEchoEngine::MsUntilDue(uint16_t ASequence) const {
-    const auto found = FFlights.find(ASequence);
-    if (found == FFlights.end()) return 0;
-    if (found->second.Outcome.Kind != TEchoOutcome::TKind::Pending) return 0;
-    uint32_t due = found->second.Deadline;
-    // Over the helper the outcome is the helper's to give.
-    if (Kind() == TIcmpAccess::Helper) due += kHelperGraceMs;
-    const uint32_t now = TickMs();
-    if (Passed(due, now)) return 0;
-    return static_cast<int>(due - now) + 1;
+    const auto found = FTable.find(ASequence);
+    if (found == FTable.end() || found->second.Outcome.Kind != TEchoOutcome::TKind::Pending) return 0;
+    const int64_t due = DueNs(found->second);
+    if (due == kNever) return -1;
+    const int64_t left = due - FClock();
+    if (left <= 0) return 0;
+    return static_cast<int>(std::min<int64_t>((left + kNsPerMs - 1) / kNsPerMs, std::numeric_limits<int>::max()));
 }
 
 void TEchoEngine::Release(uint16_t ASequence) {
-    FFlights.erase(ASequence);
+    const auto found = FTable.find(ASequence);
+    if (found == FTable.end()) return;
+    if (found->second.Owed)
+        found->second.Released = true;
+    else
+        FTable.erase(found);
     CloseWhenIdle();
 }
 
 void TEchoEngine::CloseWhenIdle() {
-    if (FFlights.empty()) Close();
+    if (FTable.empty()) FTransport.reset();
 }
-
-void TEchoEngine::Close() { FTransport.reset(); }
 
 TReplyStatus ReplyStatusOf(const TEchoOutcome& AOutcome, uint16_t ASequence) {
     TReplyStatus status;
-    status.RoundTripMs = ElapsedMs(AOutcome.SentTick, AOutcome.EndTick);
+    const int64_t elapsed = std::max<int64_t>(AOutcome.EndNs - AOutcome.SentNs, 0) / kNsPerMs;
+    status.RoundTripMs = static_cast<uint32_t>(std::min<int64_t>(elapsed, std::numeric_limits<uint32_t>::max()));
     if (AOutcome.Kind != TEchoOutcome::TKind::Answered) {
         status.ByteCount = 0;
         status.SourceAddress = "0.0.0.0";
@@ -166,7 +282,8 @@ void RaiseFailure(const TEchoOutcome& AOutcome) {
     case TEchoOutcome::TFailure::UnexpectedType: throw EIdIcmpException("Non-echo type response received");
     case TEchoOutcome::TFailure::PackageSizeTooBig: throw EIdPackageSizeTooBig();
     case TEchoOutcome::TFailure::SocketError:
+    case TEchoOutcome::TFailure::Refused:
     case TEchoOutcome::TFailure::None: break;
     }
-    throw EIdSocketError(AOutcome.Error, TIdStack::SocketErrorMessage(AOutcome.Error, std::strerror(AOutcome.Error)));
+    RaiseSocketError(AOutcome.Error);
 }

@@ -3,9 +3,11 @@
 #pragma once
 // What echo requests travel over: a raw ICMP socket, an ICMP datagram ("ping")
 // socket, or the echo helper. All three carry many requests at once and hand
-// up what may answer them as whole IPv4 datagrams, IP header first; the
-// engine above (EchoEngine.h) files each against its request.
+// up what may answer them as whole IPv4 datagrams, IP header first, with the
+// time each arrived; the engine above (EchoEngine.h) files each against its
+// request.
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "EchoWire.h"
@@ -16,9 +18,10 @@ enum class TIcmpAccess { Raw, Datagram, Helper, None };
 // One thing a transport hands up.
 struct TEchoEvent {
     enum class TKind {
-        Datagram,    // something that may answer a request: judge it
-        TimedOut,    // the helper gave up on the request with Sequence
-        SendFailed,  // the helper could not send the request with Sequence: Error
+        Datagram,  // something that may answer a request: judge it
+        TimedOut,  // the helper gave up on the request with Sequence
+        Failed,    // the helper's send of the request with Sequence failed: Error
+        Refused,   // the helper would not send the request with Sequence
     };
     TKind Kind = TKind::Datagram;
     // Datagram: IPv4 header first, valid until the next Receive. Over the
@@ -27,7 +30,10 @@ struct TEchoEvent {
     std::span<const uint8_t> Datagram;
     bool HasSequence = false;
     uint16_t Sequence = 0;  // least significant byte first, as requests store it
-    int Error = 0;          // SendFailed: the errno of the send
+    int Error = 0;          // Failed: the errno of the send
+    // When the datagram reached this machine (monotonic ns, see MonotonicNs);
+    // 0 when the transport cannot tell, and the time it was read counts.
+    int64_t ArrivalNs = 0;
 };
 
 class TEchoTransport {
@@ -35,23 +41,41 @@ public:
     virtual ~TEchoTransport() = default;
 
     virtual TIcmpAccess Kind() const noexcept = 0;
+    // True when every request sent is settled by exactly one event that names
+    // it (the helper): until then its sequence stays owed, whoever wanted it.
+    virtual bool SettlesEachRequest() const noexcept { return false; }
     // The IP time-to-live of the requests sent from now on. Applied to the
     // socket only when it changes. Raises EIdSocketError.
     virtual void SetTtl(int ATtl) = 0;
     // Sends one ICMP echo request (ARequest, as built) to ATarget and gives the
     // identifier it carries on the wire, least significant byte first (a ping
     // socket and the helper put in their own). Raises EIdPackageSizeTooBig,
-    // EIdSocketError or EIdNotAllBytesSent as a send does. Over the helper a
-    // failed send may come back later as a SendFailed event instead; ALimitMs
-    // is how long the helper waits for the answer before it gives up.
+    // EIdSocketError or EIdNotAllBytesSent as a send does; over the helper a
+    // failed or refused send comes back later as an event instead. ALimitMs is
+    // how long the helper waits for the answer before it gives up.
     virtual uint16_t Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARequest, int ALimitMs) = 0;
-    // The descriptor that becomes readable when an event may be ready, for a
-    // caller that waits on several things at once.
-    virtual int Handle() const noexcept = 0;
+    // After Send raised: true when the transport itself is gone with it (the
+    // helper ended or stopped taking orders), so that nothing sent over it
+    // will be answered.
+    virtual bool Lost() const noexcept { return false; }
     // Waits up to AMilliseconds (0 polls) until an event may be ready; false
     // when none came in time or the wait failed.
     virtual bool Wait(int AMilliseconds) = 0;
     // The next event, without waiting; false when none is ready. Raises
-    // EIdSocketError when the receive fails.
+    // EIdSocketError when the transport is lost (a failed receive, a helper
+    // that ended): nothing sent over it will be answered.
     virtual bool Receive(TEchoEvent& AEvent) = 0;
+};
+
+// Where the engine gets a transport: the access policy (EchoAccess.h), or a
+// test's own.
+class TEchoTransportSource {
+public:
+    virtual ~TEchoTransportSource() = default;
+    // A transport whose requests carry AIdentifier. Raises EIdInvalidSocket
+    // when none is to be had.
+    virtual std::unique_ptr<TEchoTransport> Open(uint16_t AIdentifier) = 0;
+    // Makes sure a transport that settles each request owes nothing from
+    // here on: a helper that no longer takes orders is stopped.
+    virtual void Abandon() {}
 };

@@ -100,8 +100,11 @@ bool THelperChannel::AwaitReady() {
     return true;
 }
 
-int THelperChannel::TrySend(std::span<const uint8_t> ARecord) {
-    return FChannel.SendRecord(ARecord.data(), ARecord.size(), MSG_DONTWAIT) < 0 ? errno : 0;
+int THelperChannel::TrySend(std::span<const uint8_t> ARecord, uint16_t ASequence) {
+    if (FChannel.SendRecord(ARecord.data(), ARecord.size(), MSG_DONTWAIT) < 0) return errno;
+    if (!FOwed.test(ASequence)) ++FOwedCount;
+    FOwed.set(ASequence);
+    return 0;
 }
 
 short THelperChannel::Wait(int AMilliseconds, short AEvents) { return FChannel.WaitEvents(AMilliseconds, AEvents); }
@@ -116,10 +119,16 @@ THelperChannel::TReceived THelperChannel::TryReceive(THelperReply& AReply, int& 
         return TReceived::Lost;
     }
     AReply = ParseHelperReply(std::span<const uint8_t>(FRecord.data(), static_cast<size_t>(got)));
-    if (!AReply.Valid) {
+    const bool owed = AReply.Valid && AReply.Kind != THelperRecordKind::Ready && FOwed.test(AReply.Sequence);
+    // Ready comes once, before any order; every other reply settles an order.
+    if (!AReply.Valid || (AReply.Kind == THelperRecordKind::Ready ? FState == THelperState::Running : !owed)) {
         AError = EPROTO;
         Lost(THelperState::NotStarted);
         return TReceived::Lost;
+    }
+    if (owed) {
+        FOwed.reset(AReply.Sequence);
+        --FOwedCount;
     }
     return TReceived::Reply;
 }
@@ -140,5 +149,7 @@ void THelperChannel::Stop() {
     if (FChild > 0) ReapChild(FChild);
     FChild = -1;
     FIdentifier = 0;
+    FOwed.reset();
+    FOwedCount = 0;
     FState = THelperState::NotStarted;
 }

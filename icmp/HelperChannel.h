@@ -6,6 +6,7 @@
 // ordinary object: whatever picks the helper as the way to send owns one and
 // hands it to the transport (HelperTransport.h), which speaks the records.
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -49,16 +50,20 @@ public:
     // The channel's descriptor; -1 when the helper does not run.
     int Handle() const noexcept { return FChannel.Handle(); }
 
-    // Sends one record without waiting: 0, or the errno (EAGAIN when the
-    // channel is full because the helper takes no more orders for now).
-    int TrySend(std::span<const uint8_t> ARecord);
+    // Sends one Echo order, for the request with ASequence, without waiting:
+    // 0, or the errno (EAGAIN when the channel is full because the helper
+    // takes no more orders for now). Once sent, the helper owes one reply
+    // about that sequence.
+    int TrySend(std::span<const uint8_t> ARecord, uint16_t ASequence);
+    // Replies the running helper still owes.
+    size_t Owed() const noexcept { return FOwedCount; }
     // Waits up to AMilliseconds for AEvents (POLLIN, POLLOUT) on the channel:
     // poll's events, 0 when none came.
     short Wait(int AMilliseconds, short AEvents);
 
     enum class TReceived { Reply, Empty, Lost };
     // One reply, without waiting. Lost: the helper ended, or sent what is no
-    // reply; AError says ECONNRESET, EPROTO or the receive's errno, and the
+    // reply to an order it owes one for; AError says ECONNRESET, EPROTO or the receive's errno, and the
     // channel is closed so that the next Start starts a new helper at once.
     // AReply's datagram lies in this object until the next call.
     TReceived TryReceive(THelperReply& AReply, int& AError);
@@ -80,5 +85,9 @@ private:
     THelperState FState = THelperState::NotStarted;
     uint16_t FIdentifier = 0;
     uint32_t FFailedAt = 0;
+    // The sequences of the orders the running helper has not replied about:
+    // a reply about any other is a broken channel. They go with the helper.
+    std::bitset<65536> FOwed;
+    size_t FOwedCount = 0;
     std::array<uint8_t, kHelperMaxReply + 1> FRecord{};
 };

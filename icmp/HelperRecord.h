@@ -78,6 +78,7 @@ struct THelperReply {
     uint16_t Identifier = 0;            // Ready
     uint16_t Sequence = 0;              // the others
     std::span<const uint8_t> Datagram;  // Answer
+    int64_t ArrivalNs = 0;              // Answer: when the datagram reached the helper (monotonic ns)
 };
 
 // Orders: written into AOut, which holds kHelperMaxOrder bytes; the length.

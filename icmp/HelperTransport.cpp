@@ -38,19 +38,17 @@ void THelperTransport::SetTtl(int ATtl) {
 uint16_t THelperTransport::Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARequest, int ALimitMs) {
     if (ARequest.size() > kHelperMaxMessage) throw EIdPackageSizeTooBig();
     if (ARequest.size() < kHelperMinMessage) RaiseSocketError(EINVAL);
+    FLost = false;
     if (!FChannel.Start()) throw EIdInvalidSocket();
-    if (FChannel.ProcessId() != FHelper) {
-        // A new helper owes nothing for the orders of the one before.
-        FHelper = FChannel.ProcessId();
-        FOutstanding = 0;
-    }
+    const int limit = ALimitMs == -1 ? static_cast<int>(kHelperMaxLimitMs)
+                                     : std::clamp(ALimitMs, 0, static_cast<int>(kHelperMaxLimitMs));
     std::array<uint8_t, kHelperMaxOrder> order;
-    const size_t length =
-        BuildEchoOrder(order, ATarget.data(), FTtl, static_cast<uint32_t>(std::max(ALimitMs, 0)), ARequest);
+    const size_t length = BuildEchoOrder(order, ATarget.data(), FTtl, static_cast<uint32_t>(limit), ARequest);
     const auto record = std::span<const uint8_t>(order.data(), length);
+    const uint16_t sequence = EchoWire::Load16(ARequest, EchoWire::kSequenceAt);
     const uint32_t start = TickMs();
     for (;;) {
-        const int code = FChannel.TrySend(record);
+        const int code = FChannel.TrySend(record, sequence);
         if (code == 0) break;
         if (code == EINTR) continue;
         if (code != EAGAIN) LoseChannel(code == EPIPE ? ECONNRESET : code);
@@ -64,7 +62,6 @@ uint16_t THelperTransport::Send(const TIpv4Address& ATarget, std::span<const uin
         const short events = FChannel.Wait(static_cast<int>(kStuckAfterMs - waited), POLLIN | POLLOUT);
         if (events & POLLIN) ReadWaitingReplies();
     }
-    ++FOutstanding;
     return FChannel.Identifier();
 }
 
@@ -92,33 +89,32 @@ bool THelperTransport::Receive(TEchoEvent& AEvent) {
     FDatagram = std::move(next.Datagram);
     AEvent = TEchoEvent{};
     AEvent.Kind = next.Kind;
+    AEvent.HasSequence = true;
     AEvent.Sequence = next.Sequence;
     AEvent.Error = next.Error;
-    if (next.Kind == TEchoEvent::TKind::Datagram) {
-        AEvent.Datagram = FDatagram;
-        AEvent.HasSequence = true;
-    }
+    AEvent.ArrivalNs = next.ArrivalNs;
+    if (next.Kind == TEchoEvent::TKind::Datagram) AEvent.Datagram = FDatagram;
     return true;
 }
 
 THelperTransport::TQueued THelperTransport::Take(const THelperReply& AReply) {
-    if (AReply.Kind == THelperRecordKind::Ready || FOutstanding == 0) LoseChannel(EPROTO);
-    --FOutstanding;
+    // The channel let through only replies about orders the helper owed.
     TQueued queued;
     queued.Sequence = AReply.Sequence;
     switch (AReply.Kind) {
     case THelperRecordKind::Answer:
         queued.Kind = TEchoEvent::TKind::Datagram;
         queued.Datagram.assign(AReply.Datagram.begin(), AReply.Datagram.end());
+        queued.ArrivalNs = AReply.ArrivalNs;
         break;
     case THelperRecordKind::TimedOut: queued.Kind = TEchoEvent::TKind::TimedOut; break;
     case THelperRecordKind::Failed:
-        queued.Kind = TEchoEvent::TKind::SendFailed;
+        queued.Kind = TEchoEvent::TKind::Failed;
         queued.Error = static_cast<int>(AReply.Code);
         break;
-    default:  // Refused: an order this side should not have built
-        queued.Kind = TEchoEvent::TKind::SendFailed;
-        queued.Error = EINVAL;
+    default:  // Refused: the helper would not send it (a multicast target, say)
+        queued.Kind = TEchoEvent::TKind::Refused;
+        queued.Error = static_cast<int>(AReply.Code);
         break;
     }
     return queued;
@@ -140,6 +136,6 @@ void THelperTransport::LoseChannel(int AError) {
     // The channel is closed already or closed here; the next Send starts a
     // new helper. What was queued stays to be handed up.
     FChannel.Stop();
-    FOutstanding = 0;
+    FLost = true;
     RaiseSocketError(AError);
 }

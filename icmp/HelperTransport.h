@@ -21,6 +21,7 @@ public:
     explicit THelperTransport(THelperChannel& AChannel) : FChannel(AChannel) {}
 
     TIcmpAccess Kind() const noexcept override { return TIcmpAccess::Helper; }
+    bool SettlesEachRequest() const noexcept override { return true; }
     // Stored for the next orders; the helper sets it on its socket when it
     // changes. 1..255, or -1 for the usual 64; else EIdSocketError (EINVAL),
     // as the socket option would raise.
@@ -29,13 +30,15 @@ public:
     // helper cannot be started, and EIdSocketError when the channel is lost
     // (ECONNRESET) or the helper takes no order within 5 s (ETIMEDOUT; it is
     // then stopped). A send the helper fails or refuses comes back as a
-    // SendFailed event. ALimitMs above 60000 is refused that way.
+    // Failed or Refused event. The helper waits 60 s at most: a longer limit,
+    // and -1 (none), wait that long.
     uint16_t Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARequest, int ALimitMs) override;
-    int Handle() const noexcept override { return FChannel.Handle(); }
+    bool Lost() const noexcept override { return FLost; }
     bool Wait(int AMilliseconds) override;
     // Raises EIdSocketError when the channel is lost: ECONNRESET when the
-    // helper ended, EPROTO when it sent what is no reply to an order. The
-    // requests in flight are then lost too; the next Send starts a new helper.
+    // helper ended, EPROTO when it sent what is no reply to an order it owes.
+    // The requests in flight are then lost too; the next Send starts a new
+    // helper.
     bool Receive(TEchoEvent& AEvent) override;
 
 private:
@@ -43,22 +46,21 @@ private:
         TEchoEvent::TKind Kind = TEchoEvent::TKind::Datagram;
         uint16_t Sequence = 0;
         int Error = 0;
+        int64_t ArrivalNs = 0;
         std::vector<uint8_t> Datagram;
     };
 
-    // Files one reply read from the channel: a reply with no order behind it
-    // loses the channel.
-    TQueued Take(const THelperReply& AReply);
+    // One reply read from the channel, as an event to hand up.
+    static TQueued Take(const THelperReply& AReply);
     // Reads the replies that are there into the queue.
     void ReadWaitingReplies();
     [[noreturn]] void LoseChannel(int AError);
 
     THelperChannel& FChannel;
-    pid_t FHelper = -1;  // the helper the orders below went to
     uint32_t FTtl = 64;
-    size_t FOutstanding = 0;  // orders it has not replied about yet
+    bool FLost = false;
     // Replies read while an order waited to be sent; never more than the
-    // orders outstanding.
+    // orders the helper owed.
     std::deque<TQueued> FQueue;
     std::vector<uint8_t> FDatagram;  // the datagram of the last event
 };

@@ -4,7 +4,6 @@
 
 #include <span>
 
-#include "IcmpPacket.h"
 #include "IdClock.h"
 #include "IdStack.h"
 
@@ -14,40 +13,36 @@ TIdIcmpClient::TIdIcmpClient(TComponent* AOwner) : TIdRawClient(AOwner) {
 }
 
 void TIdIcmpClient::EchoExchange(const std::string& AData, uint16_t ASequence) {
-    if (ASequence != 0) FSequenceCounter = ASequence;
+    if (ASequence != 0) Engine.SetSequenceCounter(ASequence);
     // Started from a pause of a run that sends ahead: its requests in flight
     // keep their numbers, and this one takes the next free one.
-    while (RawSocket.InFlight(FSequenceCounter)) ++FSequenceCounter;
+    FSequence = Engine.NextFreeSequence();
     BuildRequest(AData);
     SendRequest();
     CollectReply();
     FireReply(LastStatus);
-    ++FSequenceCounter;  // wraps from 65535 to 0
+    Engine.SequenceUsed(FSequence);  // wraps from 65535 to 0
 }
 
-uint16_t TIdIcmpClient::NextFreeSequence() {
-    while (RawSocket.InFlight(FSequenceCounter)) ++FSequenceCounter;
-    return FSequenceCounter;
-}
-
-TLookupPool& TIdIcmpClient::Lookups() {
-    if (!FLookups) FLookups = std::make_unique<TLookupPool>();
-    return *FLookups;
+void TIdIcmpClient::CheckCanSend() const {
+    // The client's socket is opened for Protocol: for any other protocol than
+    // ICMP it could carry no echo request.
+    if (Protocol != 1) throw EIdInvalidSocket();
 }
 
 void TIdIcmpClient::BuildRequest(const std::string& AData) {
     FRequestLength = kEchoRequestLength;
-    FIdentifier = static_cast<uint16_t>(OwnProcessId() & 0xFFFF);
-    BuildEchoRequest(FRequestArea, FIdentifier, FSequenceCounter, TickMs(), AData);
+    BuildEchoRequest(FRequestArea, Engine.Identifier(), FSequence, TickMs(), AData);
 }
 
 void TIdIcmpClient::SendRequest() {
-    // The clock starts once the name is resolved, so the round trip measures
-    // the network and not the lookup.
-    TIpv4Address target;
-    TIdStack::ResolveAddressBytes(Host, target.data());
-    RawSocket.Send(target, std::span<const uint8_t>(FRequestArea).first(static_cast<size_t>(FRequestLength)),
-                   FIdentifier, ReceiveTimeout, OutgoingTtl);
+    // The same lookups as a run's, waited for here. The clock starts once the
+    // name is resolved, so the round trip measures the network and not the
+    // lookup.
+    const TIpv4Address target = Engine.Lookups().Resolve(Host);
+    CheckCanSend();
+    Engine.Send(target, std::span<const uint8_t>(FRequestArea).first(static_cast<size_t>(FRequestLength)),
+                ReceiveTimeout, OutgoingTtl);
 }
 
 void TIdIcmpClient::CollectReply() {
@@ -57,24 +52,18 @@ void TIdIcmpClient::CollectReply() {
 }
 
 void TIdIcmpClient::AwaitReply(int /*ALimit: the deadline the engine filed*/, TReplyStatus& AStatus) {
-    const uint16_t sequence = FSequenceCounter;
     TEchoOutcome outcome;
-    try {
-        for (;;) {
-            // What is queued is read before the deadline is judged: an answer
-            // that came in time is not lost to a late look.
-            RawSocket.Drain();
-            outcome = RawSocket.Outcome(sequence);
-            if (outcome.Kind != TEchoOutcome::TKind::Pending) break;
-            RawSocket.WaitAndDrain(RawSocket.MsUntilDue(sequence));
-        }
-    } catch (...) {
-        RawSocket.Release(sequence);
-        throw;
+    for (;;) {
+        // What is queued is read before the deadline is judged: an answer
+        // that came in time is not lost to a late look.
+        Engine.Drain();
+        outcome = Engine.Outcome(FSequence);
+        if (outcome.Kind != TEchoOutcome::TKind::Pending) break;
+        Engine.Wait(Engine.MsUntilDue(FSequence));
     }
-    RawSocket.Release(sequence);
+    Engine.Release(FSequence);
     RaiseFailure(outcome);
-    AStatus = ReplyStatusOf(outcome, sequence);
+    AStatus = ReplyStatusOf(outcome, FSequence);
 }
 
 void TIdIcmpClient::FireReply(const TReplyStatus& AStatus) {

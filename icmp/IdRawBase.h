@@ -22,10 +22,10 @@ public:
     // Raw socket, ping socket or echo helper, and what is refused: decided
     // once per component, not per process.
     TEchoAccess Access;
-    // The requests in flight and the transport that carries them, opened by
-    // the first send and closed when nothing is in flight. The component's
-    // own name; it is no longer one raw socket per exchange.
-    TEchoEngine RawSocket{Access};
+    // Every request in flight and the transport that carries them, opened by
+    // the first send and closed when nothing is in flight: where a single
+    // raw socket per exchange once was.
+    TEchoEngine Engine{Access};
 
 private:
     std::vector<uint8_t> FBuffer;  // sized by BufferSize; kept for users of the base

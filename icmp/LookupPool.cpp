@@ -3,67 +3,105 @@
 #include "LookupPool.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 
 #include "IdException.h"
 #include "IdStack.h"
 
+namespace {
+
+constexpr size_t kWorkers = 4;
+
+}  // namespace
+
+struct TLookupPool::TShared {
+    std::mutex Lock;
+    std::condition_variable Queued;
+    std::condition_variable Resolved;
+    std::deque<std::pair<uint64_t, std::string>> Queue;
+    std::unordered_map<uint64_t, TResult> Results;
+    size_t Workers = 0;
+    size_t Idle = 0;
+    uint64_t NextTicket = 1;
+    bool Stopping = false;
+};
+
+TLookupPool::TLookupPool() : FShared(std::make_shared<TShared>()) {}
+
 TLookupPool::~TLookupPool() {
     {
-        std::lock_guard lock(FLock);
-        FStopping = true;
-        FQueue.clear();
+        std::lock_guard lock(FShared->Lock);
+        FShared->Stopping = true;
+        FShared->Queue.clear();
+        FShared->Results.clear();
     }
-    FQueued.notify_all();
-    // A lookup under way ends by the resolver's own time-out.
-    for (auto& worker : FWorkers) worker.join();
+    FShared->Queued.notify_all();
+}
+
+TIpv4Address TLookupPool::Resolve(const std::string& AHost) {
+    TIpv4Address address{};
+    if (TIdStack::ResolveWithoutLookup(AHost, address.data())) return address;
+    const uint64_t ticket = Submit(AHost);
+    TResult result;
+    {
+        std::unique_lock lock(FShared->Lock);
+        FShared->Resolved.wait(lock, [&] { return FShared->Results[ticket].Done; });
+        result = std::move(FShared->Results[ticket]);
+        FShared->Results.erase(ticket);
+    }
+    if (!result.Found) throw EIdSocketError(result.Error, result.Message);
+    return result.Address;
 }
 
 uint64_t TLookupPool::Submit(const std::string& AName) {
-    std::lock_guard lock(FLock);
-    // Threads are started by the first name, not by a list of addresses.
-    if (FWorkers.size() < kWorkers && FWorkers.size() <= FQueue.size()) FWorkers.emplace_back([this] { Work(); });
-    const uint64_t ticket = FNextTicket++;
-    FQueue.emplace_back(ticket, AName);
-    FResults[ticket] = TResult{};
-    FQueued.notify_one();
+    std::lock_guard lock(FShared->Lock);
+    const uint64_t ticket = FShared->NextTicket++;
+    FShared->Queue.emplace_back(ticket, AName);
+    FShared->Results[ticket] = TResult{};
+    // Threads are started by names waiting, not by a list of addresses.
+    if (FShared->Idle < FShared->Queue.size() && FShared->Workers < kWorkers) {
+        ++FShared->Workers;
+        std::thread(Work, FShared).detach();
+    }
+    FShared->Queued.notify_one();
     return ticket;
 }
 
 TLookupPool::TResult TLookupPool::Poll(uint64_t ATicket) {
-    std::lock_guard lock(FLock);
-    const auto found = FResults.find(ATicket);
-    return found == FResults.end() ? TResult{} : found->second;
-}
-
-TLookupPool::TResult TLookupPool::WaitFor(uint64_t ATicket, int AMilliseconds) {
-    std::unique_lock lock(FLock);
-    FResolved.wait_for(lock, std::chrono::milliseconds(AMilliseconds), [&] {
-        const auto found = FResults.find(ATicket);
-        return found == FResults.end() || found->second.Done;
-    });
-    const auto found = FResults.find(ATicket);
-    return found == FResults.end() ? TResult{} : found->second;
+    std::lock_guard lock(FShared->Lock);
+    const auto found = FShared->Results.find(ATicket);
+    return found == FShared->Results.end() ? TResult{} : found->second;
 }
 
 void TLookupPool::Forget(uint64_t ATicket) {
-    std::lock_guard lock(FLock);
-    FResults.erase(ATicket);
-    for (auto it = FQueue.begin(); it != FQueue.end(); ++it) {
+    std::lock_guard lock(FShared->Lock);
+    FShared->Results.erase(ATicket);
+    for (auto it = FShared->Queue.begin(); it != FShared->Queue.end(); ++it) {
         if (it->first != ATicket) continue;
-        FQueue.erase(it);
+        FShared->Queue.erase(it);
         break;
     }
 }
 
-void TLookupPool::Work() {
+void TLookupPool::Work(std::shared_ptr<TShared> AShared) {
+    TShared& shared = *AShared;
     for (;;) {
         std::pair<uint64_t, std::string> job;
         {
-            std::unique_lock lock(FLock);
-            FQueued.wait(lock, [this] { return FStopping || !FQueue.empty(); });
-            if (FStopping) return;
-            job = std::move(FQueue.front());
-            FQueue.pop_front();
+            std::unique_lock lock(shared.Lock);
+            ++shared.Idle;
+            shared.Queued.wait(lock, [&] { return shared.Stopping || !shared.Queue.empty(); });
+            --shared.Idle;
+            if (shared.Stopping) {
+                --shared.Workers;
+                return;
+            }
+            job = std::move(shared.Queue.front());
+            shared.Queue.pop_front();
         }
         TResult result;
         result.Done = true;
@@ -75,10 +113,10 @@ void TLookupPool::Work() {
             result.Message = error.what();
         }
         {
-            std::lock_guard lock(FLock);
-            const auto found = FResults.find(job.first);
-            if (found != FResults.end()) found->second = result;
+            std::lock_guard lock(shared.Lock);
+            const auto found = shared.Results.find(job.first);
+            if (found != shared.Results.end()) found->second = std::move(result);
         }
-        FResolved.notify_all();
+        shared.Resolved.notify_all();
     }
 }

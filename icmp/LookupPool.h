@@ -1,17 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The Quorvane developers
 // SPDX-License-Identifier: MIT
 #pragma once
-// Host names resolved ahead, off the calling thread, by a few worker threads
-// that each call the system's resolver (getaddrinfo) in turn. Addresses that
-// need no lookup never come here.
-#include <condition_variable>
+// Every name an echo request needs looked up, for a single exchange as for a
+// run that looks ahead: a few worker threads that each call the system's
+// resolver (getaddrinfo) in turn. Addresses that need no lookup never reach
+// a worker. A lookup cannot be cancelled: the pool's end does not wait for
+// one under way; its worker ends when the resolver returns, or with the
+// process.
 #include <cstdint>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
-#include <unordered_map>
-#include <vector>
 
 #include "EchoWire.h"
 
@@ -25,30 +23,27 @@ public:
         std::string Message;  // the text its exception carries
     };
 
-    TLookupPool() = default;
+    TLookupPool();
     ~TLookupPool();
     TLookupPool(const TLookupPool&) = delete;
     TLookupPool& operator=(const TLookupPool&) = delete;
+
+    // The address of AHost, looked up when it is no literal: waits as long as
+    // the lookup takes. Raises EIdSocketError when the name is not found.
+    TIpv4Address Resolve(const std::string& AHost);
 
     // Queues a lookup of AName; its ticket.
     uint64_t Submit(const std::string& AName);
     // Done is false while the lookup runs.
     TResult Poll(uint64_t ATicket);
-    // Waits up to AMilliseconds for the lookup to end.
-    TResult WaitFor(uint64_t ATicket, int AMilliseconds);
     // The ticket's result is no longer wanted.
     void Forget(uint64_t ATicket);
 
 private:
-    static constexpr size_t kWorkers = 4;
-    void Work();
+    struct TShared;
+    static void Work(std::shared_ptr<TShared> AShared);
 
-    std::mutex FLock;
-    std::condition_variable FQueued;
-    std::condition_variable FResolved;
-    std::deque<std::pair<uint64_t, std::string>> FQueue;
-    std::unordered_map<uint64_t, TResult> FResults;
-    std::vector<std::thread> FWorkers;
-    uint64_t FNextTicket = 1;
-    bool FStopping = false;
+    // Held by the workers too, so that one still in the resolver when the
+    // pool ends has something to return to.
+    std::shared_ptr<TShared> FShared;
 };

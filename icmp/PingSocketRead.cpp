@@ -9,6 +9,7 @@
 
 #include "EchoWire.h"
 #include "PingSocketView.h"
+#include "ReceiveTime.h"
 #include "RouteLookup.h"
 
 namespace {
@@ -48,12 +49,13 @@ struct TMessage {
 // Reads one report from the error queue into ABuffer as an ICMP error
 // datagram. 0 when the queue is empty; a bare IP header (which no reader takes
 // for an answer) for a report that did not come from the network.
-int ReadPingError(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALength) {
+int ReadPingError(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALength, int64_t* AArrivalNs) {
     // The peer of an error report is the target of the request it is about.
-    TMessage<576, 512> received;
+    TMessage<576, 512 + kReceiveTimeControl> received;
     const ssize_t got = received.Receive(ASocket, MSG_ERRQUEUE | MSG_DONTWAIT);
     if (got < 0) return 0;
     msghdr& message = received.Header;
+    if (AArrivalNs) *AArrivalNs = ReceiveTimeOf(message);
 
     const sock_extended_err* report = nullptr;
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
@@ -87,25 +89,28 @@ void EnableReplyDetails(TIdSocketHandle& ASocket) {
     const int on = 1;
     (void)ASocket.SetOption(IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
     (void)ASocket.SetOption(IPPROTO_IP, IP_RECVERR, &on, sizeof on);
+    (void)EnableReceiveTimes(ASocket);
 }
 
-int ReadPingDatagram(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALength, bool AErrorSeen, int AFlags) {
+int ReadPingDatagram(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALength, bool AErrorSeen, int AFlags,
+                     int64_t* AArrivalNs) {
     // An error report the wait saw comes first: while it waits, a plain
     // receive would fail with its error code instead of reading it.
     if (AErrorSeen) {
-        const int error = ReadPingError(ASocket, ABuffer, ALength);
+        const int error = ReadPingError(ASocket, ABuffer, ALength, AArrivalNs);
         if (error != 0) return error;
     }
 
-    TMessage<EchoWire::kReceiveAreaSize, CMSG_SPACE(sizeof(int)) * 2> received;
+    TMessage<EchoWire::kReceiveAreaSize, CMSG_SPACE(sizeof(int)) * 2 + kReceiveTimeControl> received;
     const ssize_t got = received.Receive(ASocket, AFlags);
     if (got < 0) {
         // A report that came in after the wait fails the receive: read it.
         const int code = errno;
-        const int error = ReadPingError(ASocket, ABuffer, ALength);
+        const int error = ReadPingError(ASocket, ABuffer, ALength, AArrivalNs);
         errno = code;
         return error != 0 ? error : -1;
     }
+    if (AArrivalNs) *AArrivalNs = ReceiveTimeOf(received.Header);
     uint8_t source[4];
     std::memcpy(source, &received.Peer.sin_addr, 4);
     return static_cast<int>(ComposeReceivedDatagram(ABuffer, static_cast<size_t>(ALength), source,

@@ -16,4 +16,7 @@ void EnableReplyDetails(TIdSocketHandle& ASocket);
 // One reply, or a report that arrived since the wait: its length, or -1.
 // AErrorSeen: the wait saw an error report, which is read first. AFlags go to
 // the receive of a reply (MSG_DONTWAIT: -1 with EAGAIN when none is queued).
-int ReadPingDatagram(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALength, bool AErrorSeen, int AFlags = 0);
+// AArrivalNs, when given, gets the time the kernel stamped on what was read
+// (monotonic ns; 0 when it has no stamp).
+int ReadPingDatagram(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALength, bool AErrorSeen, int AFlags = 0,
+                     int64_t* AArrivalNs = nullptr);

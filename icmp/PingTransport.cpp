@@ -80,11 +80,13 @@ bool TPingTransport::Receive(TEchoEvent& AEvent) {
     // socket, and under a stream of reports it happens again and again.
     // The queue is read instead; what is left is read at the next call.
     for (int attempt = 0; attempt < kReceiveAttempts; ++attempt) {
+        int64_t arrival = 0;
         const int got =
-            ReadPingDatagram(FSocket, FArea.data(), static_cast<int>(FArea.size()), errorSeen, MSG_DONTWAIT);
+            ReadPingDatagram(FSocket, FArea.data(), static_cast<int>(FArea.size()), errorSeen, MSG_DONTWAIT, &arrival);
         if (got >= 0) {
             AEvent = TEchoEvent{};
             AEvent.Datagram = std::span<const uint8_t>(FArea.data(), static_cast<size_t>(got));
+            AEvent.ArrivalNs = arrival;
             return true;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) return false;

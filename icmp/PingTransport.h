@@ -20,7 +20,6 @@ public:
     TIcmpAccess Kind() const noexcept override { return TIcmpAccess::Datagram; }
     void SetTtl(int ATtl) override;
     uint16_t Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARequest, int ALimitMs) override;
-    int Handle() const noexcept override { return FSocket.Handle(); }
     bool Wait(int AMilliseconds) override;
     bool Receive(TEchoEvent& AEvent) override;
 

@@ -7,6 +7,7 @@
 
 #include "EchoAnswerFilter.h"
 #include "IdStack.h"
+#include "ReceiveTime.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ int TRawTransport::Open(uint16_t AIdentifier) {
     FIdentifier = AIdentifier;
     // Best effort: without the filter the decoder skips the extra traffic.
     (void)SetEchoTypeFilter(FSocket.Handle());
+    // Best effort: without stamps an answer counts from when it is read.
+    (void)EnableReceiveTimes(FSocket);
     FFilterDue = true;
     return 0;
 }
@@ -54,12 +57,21 @@ bool TRawTransport::Wait(int AMilliseconds) {
 }
 
 bool TRawTransport::Receive(TEchoEvent& AEvent) {
-    const int got = FSocket.ReceiveDatagramNow(FArea.data(), static_cast<int>(FArea.size()));
+    iovec part{FArea.data(), FArea.size()};
+    alignas(cmsghdr) char control[kReceiveTimeControl];
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    // A datagram longer than the area is cut short (MSG_TRUNC is not asked for).
+    const ssize_t got = FSocket.ReceiveMessage(message, MSG_DONTWAIT);
     if (got < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
         TIdStack::CheckSocketResult(-1);
     }
     AEvent = TEchoEvent{};
     AEvent.Datagram = std::span<const uint8_t>(FArea.data(), static_cast<size_t>(got));
+    AEvent.ArrivalNs = ReceiveTimeOf(message);
     return true;
 }

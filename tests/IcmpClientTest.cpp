@@ -50,7 +50,7 @@ TEST(IcmpClient, DefaultsAndComponentCount) {
         EXPECT_EQ(client->GetBufferSize(), 8192);
         EXPECT_EQ(client->SequenceCounter(), 3489);
         EXPECT_TRUE(client->Host.empty());
-        EXPECT_FALSE(client->RawSocket.IsOpen());
+        EXPECT_FALSE(client->Engine.IsOpen());
         TIdRawClient raw;
         EXPECT_EQ(raw.Protocol, 255);
         EXPECT_EQ(raw.ReceiveTimeout, 0);
@@ -91,7 +91,7 @@ TEST_F(IcmpClientInPrivateNetwork, LoopbackReplyAndSequenceRules) {
         EXPECT_LT(reply.RoundTripMs, 1000u);
     }
     EXPECT_EQ(client.SequenceCounter(), 3492);
-    EXPECT_FALSE(client.RawSocket.IsOpen());
+    EXPECT_FALSE(client.Engine.IsOpen());
 
     client.EchoExchange("", 100);
     EXPECT_EQ(recorder.replies.back().Sequence, 100);
@@ -113,7 +113,7 @@ TEST_F(IcmpClientInPrivateNetwork, UnresolvableNameRaisesAndOpensNothing) {
     EXPECT_THROW(client.EchoExchange(), EIdSocketError);
     EXPECT_TRUE(recorder.replies.empty());
     EXPECT_EQ(client.SequenceCounter(), 3489);
-    EXPECT_FALSE(client.RawSocket.IsOpen());
+    EXPECT_FALSE(client.Engine.IsOpen());
     EXPECT_EQ(OpenDescriptors(), descriptors);
     EXPECT_TRUE(client.LastStatus.SourceAddress.empty()) << "LastStatus stays as it was";
 }
@@ -215,7 +215,7 @@ TEST_F(IcmpClientAnswers, ParameterProblemOrSourceQuenchQuotingUsRaises) {
         }
         EXPECT_TRUE(recorder.replies.empty());
         EXPECT_EQ(client.SequenceCounter(), 3489) << "an exchange that raises does not advance";
-        EXPECT_FALSE(client.RawSocket.IsOpen()) << "the socket is closed on the way out";
+        EXPECT_FALSE(client.Engine.IsOpen()) << "the socket is closed on the way out";
     }
 }
 

@@ -529,7 +529,7 @@ TEST_F(WindowInFlight, ClosingTheWindowEndsTheRun) {
     const qint64 ms = PingAllWith([this] { form.close(); });
     ExpectLog(LogLines(form), {PingingLine(2), 2, kEnd});
     EXPECT_LT(ms, kNoWaitMs);
-    EXPECT_FALSE(form.IdIcmpClient1->RawSocket.IsOpen()) << "nothing stays in flight after the run";
+    EXPECT_FALSE(form.IdIcmpClient1->Engine.IsOpen()) << "nothing stays in flight after the run";
 }
 
 TEST_F(WindowNesting, RequestsLeaveOnceEachInListOrder) {

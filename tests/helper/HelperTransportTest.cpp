@@ -67,9 +67,9 @@ TEST(HelperTransport, TurnsEachReplyIntoOneEvent) {
     const uint16_t identifier = transport.Send(Address(kLoopback), answered, 1000);
     ASSERT_EQ(channel.State(), THelperState::Running);
     EXPECT_EQ(identifier, channel.Identifier());
-    EXPECT_GE(transport.Handle(), 0);
     EXPECT_EQ(transport.Send(Address(kSilent), EchoRequest(0x1111, 11), 300), identifier);
-    EXPECT_EQ(transport.Send(Address(kLoopback), EchoRequest(0x1111, 12), 60001), identifier);
+    // A limit beyond the helper's longest wait is cut to it, not refused.
+    EXPECT_EQ(transport.Send(Address("224.0.0.1"), EchoRequest(0x1111, 12), 60001), identifier);
     EXPECT_EQ(transport.Send(Address("127.255.255.255"), EchoRequest(0x1111, 13), 1000), identifier);
 
     std::vector<TBytes> datagrams;
@@ -90,9 +90,9 @@ TEST(HelperTransport, TurnsEachReplyIntoOneEvent) {
     EXPECT_TRUE(std::equal(answered.begin() + 8, answered.end(), icmp.begin() + 8)) << "the request's data";
 
     EXPECT_EQ(events[bySequence.at(11)].Kind, TEchoEvent::TKind::TimedOut);
-    EXPECT_EQ(events[bySequence.at(12)].Kind, TEchoEvent::TKind::SendFailed);
-    EXPECT_EQ(events[bySequence.at(12)].Error, EINVAL) << "a refused order";
-    EXPECT_EQ(events[bySequence.at(13)].Kind, TEchoEvent::TKind::SendFailed);
+    EXPECT_EQ(events[bySequence.at(12)].Kind, TEchoEvent::TKind::Refused) << "no multicast";
+    EXPECT_EQ(events[bySequence.at(12)].Error, static_cast<int>(THelperRefusal::NotUnicast));
+    EXPECT_EQ(events[bySequence.at(13)].Kind, TEchoEvent::TKind::Failed);
     EXPECT_EQ(events[bySequence.at(13)].Error, EACCES) << "the send's own error";
     TEchoEvent none;
     EXPECT_FALSE(transport.Receive(none));

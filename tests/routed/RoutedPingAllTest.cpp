@@ -71,7 +71,7 @@ TEST(RoutedPingAll, EveryHostAsHostByHostWithinOneTimeOut) {
         // The pump after the first host: every request of the list is out.
         if (!orders) return;
         // The silent host is the second of the list: the second number.
-        std::ofstream(orders) << form.IdIcmpClient1->RawSocket.WireIdentifier() << ' ' << first + 1 << " 1\n";
+        std::ofstream(orders) << form.IdIcmpClient1->Engine.WireIdentifier() << ' ' << first + 1 << " 1\n";
         sprayed = true;
         QTest::qWait(700);
     });
@@ -99,7 +99,7 @@ TEST(RoutedPingAll, EveryHostAsHostByHostWithinOneTimeOut) {
     // there is one, plus 1500 ms for a busy or sanitized build.
     EXPECT_LT(elapsed, 3000 + (sprayed ? 700 : 0) + 1500);
     EXPECT_TRUE(form.btnPingAll->isEnabled());
-    EXPECT_FALSE(form.IdIcmpClient1->RawSocket.IsOpen()) << "nothing stays open between runs";
+    EXPECT_FALSE(form.IdIcmpClient1->Engine.IsOpen()) << "nothing stays open between runs";
     const TIcmpAccess access = form.IdIcmpClient1->Access.Probe();
     const char* const kinds[] = {"raw", "datagram", "helper", "none"};
     EXPECT_EQ(kinds[static_cast<int>(access)], ExpectedSocket()) << "the run went over the socket kind expected";
