@@ -118,6 +118,29 @@ TEST_F(IcmpClientInPrivateNetwork, UnresolvableNameRaisesAndOpensNothing) {
     EXPECT_TRUE(client.LastStatus.SourceAddress.empty()) << "LastStatus stays as it was";
 }
 
+TEST_F(IcmpClientInPrivateNetwork, ProtocolAndReceiveTimeoutKeepTheirMeaning) {
+    client.Host = "127.0.0.1";
+    // A socket opened for another protocol carries no echo request.
+    client.Protocol = 17;
+    EXPECT_THROW(client.EchoExchange(), EIdInvalidSocket);
+    EXPECT_TRUE(recorder.replies.empty());
+    EXPECT_EQ(client.SequenceCounter(), 3489);
+    EXPECT_FALSE(client.Engine.IsOpen()) << "nothing was sent";
+    client.Protocol = 1;
+
+    // -2 waits without limit: the answer is taken, however long it takes.
+    client.ReceiveTimeout = -2;
+    client.EchoExchange();
+    ASSERT_EQ(recorder.replies.size(), 1u);
+    EXPECT_EQ(recorder.replies[0].Kind, TReplyKind::ReplyEcho);
+    // Another negative limit does not wait at all.
+    ASSERT_TRUE(net->SetSysctl("ipv4/icmp_echo_ignore_all", "1"));
+    client.ReceiveTimeout = -5;
+    client.EchoExchange();
+    EXPECT_EQ(recorder.replies.back().Kind, TReplyKind::ReplyTimedOut);
+    EXPECT_LT(recorder.replies.back().RoundTripMs, 100u);
+}
+
 TEST_F(IcmpClientInPrivateNetwork, NoAnswerGivesTheTimeOutRecord) {
     ASSERT_TRUE(net->SetSysctl("ipv4/icmp_echo_ignore_all", "1"));
     client.Host = "127.0.0.1";
