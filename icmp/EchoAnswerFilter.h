@@ -3,17 +3,6 @@
 #pragma once
 #include <cstdint>
 
-// Lets a raw ICMP socket queue only what can answer one echo request: an echo
-// reply with its identifier and sequence, or an error (destination
-// unreachable, source quench, time exceeded, parameter problem) quoting that
-// request. A raw
-// socket hears all of the host's ICMP traffic; without this a flood of it can
-// fill the socket's queue and push the answer out. Identifier and sequence are
-// given as the request stores them, least significant byte first. What was
-// queued before the filter took hold stays. False when the kernel refused the
-// filter (the reader then still skips what is not the answer).
-bool AttachEchoAnswerFilter(int AHandle, uint16_t AIdentifier, uint16_t ASequence);
-
 // Reads and drops every datagram queued on the socket, without waiting.
 void DropQueuedDatagrams(int AHandle);
 
@@ -24,10 +13,15 @@ void DropQueuedDatagrams(int AHandle);
 // kernel refused it.
 bool SetEchoTypeFilter(int AHandle);
 
-// The answer filter for every request with this identifier, whatever its
-// sequence: attached once for the life of a socket whose requests all carry
-// one identifier (the helper's), where attaching a filter per request would
-// cost more than the exchange itself.
+// Lets a raw ICMP socket queue only what can answer an echo request with
+// AIdentifier (given as the request stores it, least significant byte first):
+// an echo reply with it, or an error (destination unreachable, source quench,
+// time exceeded, parameter problem) quoting such a request. A raw socket hears
+// all of the host's ICMP traffic; without this a flood of it can fill the
+// socket's queue and push the answer out. Attached once for the life of a
+// socket. What was queued before the filter took hold stays. False when the
+// kernel refused the filter (the reader then still skips what is not an
+// answer).
 bool AttachEchoIdentifierFilter(int AHandle, uint16_t AIdentifier);
 
 // Kernel ICMP_FILTER that passes no ICMP type below 32 (ICMP_FILTER cannot

@@ -14,20 +14,6 @@
 
 namespace {
 
-// A dotted IPv4 address and port; raises EIdSocketError for other text.
-sockaddr_in SocketAddress(const std::string& AAddress, int APort) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(APort));
-    uint8_t bytes[4];
-    if (!TIdStack::ParseIpv4(AAddress, bytes)) {
-        errno = EDESTADDRREQ;
-        TIdStack::CheckSocketResult(-1);
-    }
-    std::memcpy(&to.sin_addr, bytes, 4);
-    return to;
-}
-
 int64_t MonotonicMs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -61,24 +47,6 @@ void TIdSocketHandle::SetIpTtl(int AValue) {
 
 int TIdSocketHandle::SetOption(int ALevel, int AName, const void* AValue, socklen_t ALength) {
     return setsockopt(FHandle, ALevel, AName, AValue, ALength) == 0 ? 0 : errno;
-}
-
-void TIdSocketHandle::ConnectTo(const std::string& AAddress, int APort) {
-    const sockaddr_in to = SocketAddress(AAddress, APort);
-    int result;
-    do {
-        result = connect(FHandle, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    } while (result < 0 && errno == EINTR);
-    TIdStack::CheckSocketResult(result < 0 ? -1 : 0);
-}
-
-void TIdSocketHandle::SendDatagram(const std::string& AAddress, int APort, const uint8_t* ABuffer, int ALength) {
-    uint8_t bytes[4];
-    if (!TIdStack::ParseIpv4(AAddress, bytes)) {
-        errno = EDESTADDRREQ;
-        TIdStack::CheckSocketResult(-1);
-    }
-    SendDatagramTo(bytes, APort, ABuffer, ALength);
 }
 
 void TIdSocketHandle::SendDatagramTo(const uint8_t AAddress[4], int APort, const uint8_t* ABuffer, int ALength) {
@@ -132,14 +100,6 @@ int TIdSocketHandle::ReceiveDatagram(uint8_t* ABuffer, int ALength, int AFlags) 
     return got < 0 ? -1 : static_cast<int>(got);
 }
 
-int TIdSocketHandle::ReceiveDatagramNow(uint8_t* ABuffer, int ALength) {
-    ssize_t got;
-    do {
-        got = recv(FHandle, ABuffer, static_cast<size_t>(ALength), MSG_DONTWAIT);
-    } while (got < 0 && errno == EINTR);
-    return got < 0 ? -1 : static_cast<int>(got);
-}
-
 ssize_t TIdSocketHandle::ReceiveMessage(msghdr& AMessage, int AFlags) {
     ssize_t got;
     do {
@@ -161,13 +121,6 @@ bool TIdSocketHandle::LocalAddress(uint8_t AAddress[4]) const {
     if (getsockname(FHandle, reinterpret_cast<sockaddr*>(&self), &length) != 0) return false;
     std::memcpy(AAddress, &self.sin_addr, 4);
     return true;
-}
-
-int TIdSocketHandle::TakePendingError() {
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (getsockopt(FHandle, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
-    return error;
 }
 
 void TIdSocketHandle::ShutAndClose() {

@@ -30,13 +30,9 @@ public:
     void SetIpTtl(int AValue);
     // setsockopt; 0, or the errno of the failure.
     int SetOption(int ALevel, int AName, const void* AValue, socklen_t ALength);
-    // Connects to a dotted IPv4 address and port: the address the socket
-    // sends from is then fixed. Raises EIdSocketError.
-    void ConnectTo(const std::string& AAddress, int APort);
-    // Sends ABuffer as one datagram to a dotted IPv4 address and port.
-    // Raises EIdPackageSizeTooBig, EIdSocketError or EIdNotAllBytesSent.
-    void SendDatagram(const std::string& AAddress, int APort, const uint8_t* ABuffer, int ALength);
-    // The same to an address given as four bytes in network order.
+    // Sends ABuffer as one datagram to an IPv4 address given as four bytes in
+    // network order, and a port. Raises EIdPackageSizeTooBig, EIdSocketError
+    // or EIdNotAllBytesSent.
     void SendDatagramTo(const uint8_t AAddress[4], int APort, const uint8_t* ABuffer, int ALength);
     // Sends ABuffer as one record on a connected socket, never raising SIGPIPE;
     // AFlags adds send flags (MSG_DONTWAIT). Its length, or -1 (errno set).
@@ -51,8 +47,6 @@ public:
     // One datagram (for a raw IPv4 socket IP header first), cut at ALength;
     // AFlags adds receive flags (MSG_DONTWAIT). Its length, or -1 (errno set).
     int ReceiveDatagram(uint8_t* ABuffer, int ALength, int AFlags = 0);
-    // The same without waiting: -1 with errno EAGAIN when nothing is queued.
-    int ReceiveDatagramNow(uint8_t* ABuffer, int ALength);
     // recvmsg with AFlags; its result, -1 with errno set.
     ssize_t ReceiveMessage(msghdr& AMessage, int AFlags);
     // The port (or ICMP identifier) the socket is bound to, as the kernel
@@ -61,9 +55,6 @@ public:
     // The IPv4 address the socket is bound to (once connected, the one the
     // route chose); false when it cannot be read.
     bool LocalAddress(uint8_t AAddress[4]) const;
-    // Reads and clears the socket's pending error (SO_ERROR): 0 when there
-    // was none.
-    int TakePendingError();
     // Closes; nothing when closed. (Shutting a raw or datagram socket down
     // first would change nothing: close alone ends it.)
     void ShutAndClose();
