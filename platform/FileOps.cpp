@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -330,4 +331,14 @@ std::string ReplaceFileAtomically(const std::string& APath, const std::string& A
     if (error == 0) return {};
     if (error == kReplacedMeanwhile) return "it was replaced while it was being saved";
     return ReasonFor(error, target.RefusedLink);
+}
+
+std::string WorkingFolder() {
+    // glibc sizes the buffer itself and, where the path is longer than the
+    // kernel gives out, finds it by walking up the folders.
+    char* const path = getcwd(nullptr, 0);
+    if (!path) return {};
+    std::string folder(path);
+    std::free(path);
+    return folder;
 }

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Quorvane developers
 // SPDX-License-Identifier: MIT
 #pragma once
-// Whole-file reads and crash-safe whole-file replacement.
+// Whole-file reads, crash-safe whole-file replacement, and the working folder
+// that relative names are taken in.
 #include <cstdint>
 #include <string>
 
@@ -42,3 +43,7 @@ TFileRead ReadWholeFile(const std::string& APath, std::uint64_t AMaxBytes, std::
 // umask. Returns "" on success, else the system's description of what failed;
 // every file is then as it was.
 std::string ReplaceFileAtomically(const std::string& APath, const std::string& ABytes);
+
+// The working folder's absolute path, however long; "" when the system cannot
+// give it (the folder was removed).
+std::string WorkingFolder();

@@ -152,7 +152,7 @@ TEST_F(ListFileSaveAsUser, FollowsALinkInASharedFolderOnlyWhenItIsTheUsersOrTheF
                     EXPECT_NE(text.find(std::strerror(EACCES)), std::string::npos) << text;
                     EXPECT_NE(text.find("symbolic link that belongs to another user"), std::string::npos) << text;
                 }
-                EXPECT_NE(said.find(std::string("\"") + kListFileName + "\""), std::string::npos) << said;
+                EXPECT_NE(said.find("\"" + link + "\""), std::string::npos) << said;
             }
             if (!c.followed || c.dangling) {
                 EXPECT_EQ(ReadBytes(notes), kNotes);
@@ -198,7 +198,7 @@ TEST_F(ListFileSaveAsUser, LeavesAListFileTheUserMayNotWriteAlone) {
             EXPECT_EQ(ReadBytes(path), SerializeList(kEntries));
             EXPECT_EQ(after.st_uid, kNobody) << "a saved file belongs to the saver";
         } else {
-            EXPECT_NE(said.find(std::string("\"") + kListFileName + "\""), std::string::npos) << said;
+            EXPECT_NE(said.find("\"" + path + "\""), std::string::npos) << said;
             EXPECT_NE(said.find(std::strerror(EACCES)), std::string::npos) << said;
             EXPECT_EQ(ReadBytes(path), oldBytes);
             EXPECT_EQ(after.st_uid, c.owner);
