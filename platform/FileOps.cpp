@@ -272,7 +272,7 @@ TFileRead ReadWholeFile(const std::string& APath, std::uint64_t AMaxBytes, std::
         if (code == ENOENT || code == ENOTDIR) return result;  // no such file
         return Failure(ReasonFor(code, final.RefusedLink));
     }
-    if (!final.Exists || S_ISDIR(final.Entry.st_mode)) return result;  // a folder of that name is no file
+    if (!final.Exists || S_ISDIR(final.Entry.st_mode)) return result;  // no file, and a folder of that name is none
     // Opened where our walk found it, without following a link there: a link
     // that appeared since was never looked at.
     const char* const replaced = "it was replaced while it was being opened";
