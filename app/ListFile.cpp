@@ -30,38 +30,69 @@ std::string SerializeList(const std::vector<std::string>& AEntries) {
     return bytes;
 }
 
+namespace {
+
+// The words the load, Save and Add share for a list over the limit.
+std::string TooManyEntries() { return "too many entries (more than " + std::to_string(kListFileMaxEntries) + ")"; }
+
+// The name as a message shows it: a relative name with the working folder in
+// front, so that the user knows which file it is.
+std::string WithFolder(const std::string& APath) {
+    if (APath.empty() || APath[0] == '/') return APath;
+    const std::string folder = WorkingFolder();
+    if (folder.empty()) return APath;
+    return folder == "/" ? folder + APath : folder + "/" + APath;
+}
+
+std::string SaveFailure(const std::string& APath, const std::string& AReason) {
+    return "Could not save the host list \"" + WithFolder(APath) + "\": " + AReason;
+}
+
+// Gives the load its warning and Save its refusal: the file is there, and the
+// list may lack some of what it holds.
+void NotReadWhole(TListLoad& ALoad, const std::string& APath, const std::string& AReason) {
+    ALoad.Warning = "Could not read the host list \"" + APath + "\": " + AReason;
+    ALoad.SaveRefusal = SaveFailure(
+        APath, "a save would lose the entries the window did not load from it. It was not read whole: " + AReason);
+}
+
+}  // namespace
+
 TListLoad LoadListFile(const std::string& APath) {
     TListLoad load;
     // Every line end closes an entry, so a list within the limit has no more
     // line ends than that; counting them while reading stops a file of
     // millions of short lines after the first few hundred kilobytes.
     TFileRead read = ReadWholeFile(APath, kListFileMaxBytes, kListFileMaxEntries);
-    if (read.Outcome == TReadOutcome::Missing) return load;
-    if (read.Outcome == TReadOutcome::TooLarge) {
-        load.Warning = "Could not read the host list \"" + APath + "\": the file is too large (more than " +
-                       std::to_string(kListFileMaxBytes >> 20) + " MB)";
-        return load;
+    switch (read.Outcome) {
+    case TReadOutcome::Missing: break;
+    case TReadOutcome::TooLarge:
+        NotReadWhole(load, APath,
+                     "the file is too large (more than " + std::to_string(kListFileMaxBytes >> 20) + " MB)");
+        break;
+    case TReadOutcome::TooManyLines: NotReadWhole(load, APath, "the file has " + TooManyEntries()); break;
+    case TReadOutcome::Read:
+    case TReadOutcome::Failed:
+        load.Entries = ParseListFile(read.Bytes);
+        if (load.Entries.size() > kListFileMaxEntries) {  // as many line ends as allowed, and a last line without one
+            load.Entries = {};
+            NotReadWhole(load, APath, "the file has " + TooManyEntries());
+        } else if (read.Outcome == TReadOutcome::Failed) {
+            NotReadWhole(load, APath, read.Reason);
+        }
+        break;
     }
-    const std::string tooMany = "Could not read the host list \"" + APath +
-                                "\": the file has too many entries (more than " + std::to_string(kListFileMaxEntries) +
-                                ")";
-    if (read.Outcome == TReadOutcome::TooManyLines) {
-        load.Warning = tooMany;
-        return load;
-    }
-    load.Entries = ParseListFile(read.Bytes);
-    if (load.Entries.size() > kListFileMaxEntries) {  // as many line ends as allowed, and a last line without one
-        load.Entries = {};
-        load.Warning = tooMany;
-        return load;
-    }
-    if (read.Outcome == TReadOutcome::Failed)
-        load.Warning = "Could not read the host list \"" + APath + "\": " + read.Reason;
     return load;
 }
 
 std::string SaveListFile(const std::vector<std::string>& AEntries, const std::string& APath) {
     std::string reason = ReplaceFileAtomically(APath, SerializeList(AEntries));
     if (reason.empty()) return reason;
-    return "Could not save the host list \"" + APath + "\": " + reason;
+    return SaveFailure(APath, reason);
+}
+
+std::string AddRefusal(size_t ACount) {
+    if (ACount < kListFileMaxEntries) return {};
+    return "Could not add a host: the host list would have " + TooManyEntries() +
+           ", and a list file with that many does not load again";
 }

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The host list file: one entry per line, CR LF after every line.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ std::string SerializeList(const std::vector<std::string>& AEntries);
 struct TListLoad {
     std::vector<std::string> Entries;
     std::string Warning;  // empty unless the file exists but could not be read whole
+    // With a warning: why Save must leave the file alone, in the words Save
+    // shows. The file may hold entries the list does not, and a save would
+    // lose them.
+    std::string SaveRefusal;
 };
 
 // Reads the list file as far as the size it had when it was opened. No file
@@ -41,5 +46,9 @@ TListLoad LoadListFile(const std::string& APath = kListFileName);
 // Writes the list file so that a failure leaves the old one whole. A list file
 // the user may not write, or a symbolic link that another user planted in a
 // shared folder, is left alone. Returns "" on success, else a message naming
-// the file and the system's reason.
+// the file with its folder and the system's reason.
 std::string SaveListFile(const std::vector<std::string>& AEntries, const std::string& APath = kListFileName);
+
+// "" while a list of ACount entries may take one more; else why Add refuses:
+// a list file with more would not load again.
+std::string AddRefusal(size_t ACount);

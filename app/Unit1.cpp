@@ -370,6 +370,11 @@ void TForm1::AppendHostEntries(std::vector<std::string> AEntries) {
 }
 
 void TForm1::btnAddClick(QObject* /*Sender*/) {
+    // Before the dialogs, so that nothing is typed for nothing.
+    if (const std::string refusal = AddRefusal(static_cast<size_t>(ListBoxAlias_IP->count())); !refusal.empty()) {
+        ShowWarning(refusal);
+        return;
+    }
     const QString caption = QStringLiteral("Add new computer");
     const QString alias = InputQuery(this, caption, QStringLiteral("Alias"), QString());
     const QString address = InputQuery(this, caption, QStringLiteral("IP Address"), QString());
@@ -388,6 +393,7 @@ void TForm1::btnDeleteClick(QObject* /*Sender*/) {
 
 void TForm1::FormCreate(QObject* /*Sender*/) {
     TListLoad load = LoadListFile();
+    FSaveRefusal = std::move(load.SaveRefusal);
     AppendHostEntries(std::move(load.Entries));
     if (!load.Warning.empty()) ShowWarning(load.Warning);
 }
@@ -402,7 +408,7 @@ void TForm1::CheckIcmpRights() {
 }
 
 void TForm1::btnSaveClick(QObject* /*Sender*/) {
-    const std::string failure = SaveListFile(HostEntries());
+    const std::string failure = FSaveRefusal.empty() ? SaveListFile(HostEntries()) : FSaveRefusal;
     if (!failure.empty()) ShowWarning(failure);
 }
 

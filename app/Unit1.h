@@ -110,6 +110,8 @@ private:
     bool FEnding = false;
     std::vector<int> FHostScrollActions;  // scroll-bar actions seen while the host list handles an event
     bool FInAliasListProc = false;
+    // Why Save leaves the list file alone: the load did not read it whole.
+    std::string FSaveRefusal;
 
     // The host list scroll bar's own event handling, kept behind ours.
     std::function<bool(QEvent*)> SavedAliasListProc;

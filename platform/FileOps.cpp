@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -54,39 +55,60 @@ struct TTarget {
     struct stat File {};        // that file, when Existed or CreatedEmpty
 };
 
+// FindTarget's answer when the entry our walk found changed before it was
+// opened: a name another user may fill (in a sticky folder that all may
+// write) was filled, emptied or replaced meanwhile.
+constexpr int kReplacedMeanwhile = -2;
+
+// How often the walk is done again when the entry changed under it.
+constexpr int kWalks = 4;
+
 // Finds what a save of APath replaces. The final symbolic links are followed
-// by our own rule first; then the kernel opens the path as a plain save would,
-// so that its own rules apply too, and must reach the very entry our walk
-// found. The folder is held open, so the save needs neither /proc nor a path
-// the system could not take whole.
-int FindTarget(const std::string& APath, TTarget& ATarget) {
+// by our own rule; the entry that rule ends at is then opened relative to the
+// folder it found it in, without following a link there (one that appeared
+// since was never looked at), and must be the very entry the walk found. A
+// link to a missing file creates that file where the link leads, and only
+// there: O_EXCL, so that nothing another user put there meanwhile is opened
+// instead. The folder is held open, so the save needs neither /proc nor a
+// path the system could not take whole.
+int FindTargetOnce(const std::string& APath, TTarget& ATarget) {
+    ATarget.Existed = false;
+    ATarget.CreatedEmpty = false;
     TFinalEntry final;
     const int error = ResolveFinalLinks(APath, final);
     ATarget.RefusedLink = final.RefusedLink;
     if (error != 0) return error;
     ATarget.Folder.Swap(final.Folder);
     ATarget.Name = final.Name;
-    TFd file(open(APath.c_str(), O_PATH | O_CLOEXEC));
-    if (file.Get() < 0) {
-        if (errno != ENOENT || final.Exists) return errno;
+    const int folder = ATarget.Folder.Get();
+    TFd file;
+    if (final.Exists) {
+        file.Reset(openat(folder, ATarget.Name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (file.Get() < 0) return errno == ENOENT ? kReplacedMeanwhile : errno;
+    } else {
         if (!final.ThroughLink) return 0;  // no such name: the save makes a new file there
-        // A link to a missing file. Create the file through it the way a
-        // plain save would, so that the kernel's link rules have their say.
-        file.Reset(open(APath.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666));
-        if (file.Get() < 0) return errno;
+        file.Reset(openat(folder, ATarget.Name.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666));
+        if (file.Get() < 0) return errno == EEXIST ? kReplacedMeanwhile : errno;
         ATarget.CreatedEmpty = true;
     }
     if (fstat(file.Get(), &ATarget.File) != 0) return errno;
+    if (final.Exists && (ATarget.File.st_dev != final.Entry.st_dev || ATarget.File.st_ino != final.Entry.st_ino))
+        return kReplacedMeanwhile;  // a link or another file now stands there
     if (S_ISDIR(ATarget.File.st_mode)) return EISDIR;
-    // Moved or replaced between our walk and the kernel's.
-    struct stat there {};
-    if (fstatat(ATarget.Folder.Get(), ATarget.Name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    if (there.st_dev != ATarget.File.st_dev || there.st_ino != ATarget.File.st_ino) return ENOENT;
-    ATarget.Existed = !ATarget.CreatedEmpty;
+    ATarget.Existed = final.Exists;
     return 0;
 }
 
-// Undoes the creation of a dangling link's target, unless someone wrote to it.
+int FindTarget(const std::string& APath, TTarget& ATarget) {
+    for (int walk = 1;; ++walk) {
+        const int error = FindTargetOnce(APath, ATarget);
+        if (error != kReplacedMeanwhile || walk == kWalks) return error;
+    }
+}
+
+// Undoes the creation of a dangling link's target, by its name in the folder
+// it was created in, unless someone wrote to it.
 void RemoveCreatedEmpty(const TTarget& ATarget) {
     struct stat now {};
     if (ATarget.Folder.Get() < 0 || fstatat(ATarget.Folder.Get(), ATarget.Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
@@ -250,18 +272,18 @@ TFileRead ReadWholeFile(const std::string& APath, std::uint64_t AMaxBytes, std::
         if (code == ENOENT || code == ENOTDIR) return result;  // no such file
         return Failure(ReasonFor(code, final.RefusedLink));
     }
-    // The kernel opens it as any reader would, with its own link rules.
-    TFd fd(open(APath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!final.Exists || S_ISDIR(final.Entry.st_mode)) return result;  // no file, and a folder of that name is none
+    // Opened where our walk found it, without following a link there: a link
+    // that appeared since was never looked at.
+    const char* const replaced = "it was replaced while it was being opened";
+    TFd fd(openat(final.Folder.Get(), final.Name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.Get() < 0) {
-        const int code = errno;
-        if ((code == ENOENT && !final.Exists) || code == ENOTDIR || code == EISDIR) return result;
-        return Failure(SystemReason(code));
+        if (errno == ELOOP || errno == ENOENT) return Failure(replaced);  // a link stands there now, or nothing
+        return Failure(SystemReason(errno));
     }
     struct stat info {};
     if (fstat(fd.Get(), &info) != 0) return Failure(SystemReason(errno));
-    if (!final.Exists || info.st_dev != final.Entry.st_dev || info.st_ino != final.Entry.st_ino)
-        return Failure("it was replaced while it was being opened");
-    if (S_ISDIR(info.st_mode)) return result;  // a folder of that name is no file
+    if (info.st_dev != final.Entry.st_dev || info.st_ino != final.Entry.st_ino) return Failure(replaced);
     if (!S_ISREG(info.st_mode)) return Failure("not a regular file");
     const auto size = static_cast<std::uint64_t>(info.st_size);
     if (size > AMaxBytes) {
@@ -307,5 +329,16 @@ std::string ReplaceFileAtomically(const std::string& APath, const std::string& A
     if (error == 0) error = WriteInPlaceOf(target, ABytes);
     if (error != 0 && target.CreatedEmpty) RemoveCreatedEmpty(target);
     if (error == 0) return {};
+    if (error == kReplacedMeanwhile) return "it was replaced while it was being saved";
     return ReasonFor(error, target.RefusedLink);
+}
+
+std::string WorkingFolder() {
+    // glibc sizes the buffer itself and, where the path is longer than the
+    // kernel gives out, finds it by walking up the folders.
+    char* const path = getcwd(nullptr, 0);
+    if (!path) return {};
+    std::string folder(path);
+    std::free(path);
+    return folder;
 }

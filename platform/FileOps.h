@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Quorvane developers
 // SPDX-License-Identifier: MIT
 #pragma once
-// Whole-file reads and crash-safe whole-file replacement.
+// Whole-file reads, crash-safe whole-file replacement, and the working folder
+// that relative names are taken in.
 #include <cstdint>
 #include <string>
 
@@ -21,7 +22,9 @@ struct TFileRead {
 // name, or a directory of that name, is Missing. Anything that cannot be
 // opened or is not a regular file (a FIFO, a device, a symbolic-link loop) is
 // Failed; opening never blocks. Final symbolic links are followed only where
-// MayFollowLink (FinalLink.h) allows it, whatever fs.protected_symlinks says.
+// MayFollowLink (FinalLink.h) allows it, whatever fs.protected_symlinks says,
+// and the file is opened in the folder that walk ended in, by a name that may
+// not be a link by then.
 TFileRead ReadWholeFile(const std::string& APath, std::uint64_t AMaxBytes, std::uint64_t AMaxLineEnds);
 
 // Replaces APath with ABytes so that the old content stays whole until the new
@@ -31,12 +34,16 @@ TFileRead ReadWholeFile(const std::string& APath, std::uint64_t AMaxBytes, std::
 // named temporary file is written instead). Every step works relative to the
 // folder's descriptor, so the folder's path may be longer than PATH_MAX.
 // Final symbolic links are followed only where MayFollowLink (FinalLink.h)
-// allows it and where opening the file would follow them, so a link another
-// user planted in a shared folder makes the save fail whatever
-// fs.protected_symlinks says; a link that is followed keeps standing and its
-// target is replaced. A file the
-// caller may not write is left alone, as a plain write would leave it. The new
-// file keeps the old one's permissions; a new one gets 0666 less the umask.
-// Returns "" on success, else the system's description of what failed; every
-// file is then as it was.
+// allows it, so a link another user planted in a shared folder makes the save
+// fail whatever fs.protected_symlinks says; a link that is followed keeps
+// standing and its target is replaced, and a missing target is created in the
+// folder the walk ended in, never through a link that appeared since. A file
+// the caller may not write is left alone, as a plain write would leave it. The
+// new file keeps the old one's permissions; a new one gets 0666 less the
+// umask. Returns "" on success, else the system's description of what failed;
+// every file is then as it was.
 std::string ReplaceFileAtomically(const std::string& APath, const std::string& ABytes);
+
+// The working folder's absolute path, however long; "" when the system cannot
+// give it (the folder was removed).
+std::string WorkingFolder();

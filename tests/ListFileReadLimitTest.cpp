@@ -103,6 +103,7 @@ TEST(ListFileLoad, FileOverTheLimitIsRefusedUnread) {
         EXPECT_TRUE(load.Entries.empty());
         EXPECT_NE(load.Warning.find("\"" + path + "\""), std::string::npos) << load.Warning;
         EXPECT_NE(load.Warning.find("too large"), std::string::npos) << load.Warning;
+        EXPECT_NE(load.SaveRefusal.find("too large"), std::string::npos) << load.SaveRefusal;
     }
 }
 
@@ -150,11 +151,27 @@ TEST(ListFileLoad, EntriesOverTheLimitAreRefused) {
         EXPECT_EQ(load.Entries.size(), c.loaded);
         if (c.loaded) {
             EXPECT_EQ(load.Warning, "");
+            EXPECT_EQ(load.SaveRefusal, "");
         } else {
+            EXPECT_EQ(load.SaveRefusal, "Could not save the host list \"" + path +
+                                            "\": a save would lose the entries the window did not load from it. It "
+                                            "was not read whole: the file has too many entries (more than 131072)");
             EXPECT_NE(load.Warning.find("\"" + path + "\""), std::string::npos) << load.Warning;
             EXPECT_NE(load.Warning.find("too many entries (more than " + std::to_string(kListFileMaxEntries) + ")"),
                       std::string::npos)
                 << load.Warning;
         }
+    }
+}
+
+// Add stops where the load would: a saved list always loads again.
+TEST(ListFileAdd, RefusedOnlyAtTheEntryLimit) {
+    EXPECT_EQ(AddRefusal(0), "");
+    EXPECT_EQ(AddRefusal(kListFileMaxEntries - 1), "");
+    for (const size_t count : {kListFileMaxEntries, kListFileMaxEntries + 1}) {
+        const std::string refusal = AddRefusal(count);
+        EXPECT_NE(refusal.find("too many entries (more than " + std::to_string(kListFileMaxEntries) + ")"),
+                  std::string::npos)
+            << refusal;
     }
 }

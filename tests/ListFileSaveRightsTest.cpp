@@ -6,10 +6,17 @@
 // Root ignores mode bits, so these run as nobody.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
+#include <poll.h>
+#include <sched.h>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "ChildProcess.h"
@@ -145,7 +152,7 @@ TEST_F(ListFileSaveAsUser, FollowsALinkInASharedFolderOnlyWhenItIsTheUsersOrTheF
                     EXPECT_NE(text.find(std::strerror(EACCES)), std::string::npos) << text;
                     EXPECT_NE(text.find("symbolic link that belongs to another user"), std::string::npos) << text;
                 }
-                EXPECT_NE(said.find(std::string("\"") + kListFileName + "\""), std::string::npos) << said;
+                EXPECT_NE(said.find("\"" + link + "\""), std::string::npos) << said;
             }
             if (!c.followed || c.dangling) {
                 EXPECT_EQ(ReadBytes(notes), kNotes);
@@ -191,7 +198,7 @@ TEST_F(ListFileSaveAsUser, LeavesAListFileTheUserMayNotWriteAlone) {
             EXPECT_EQ(ReadBytes(path), SerializeList(kEntries));
             EXPECT_EQ(after.st_uid, kNobody) << "a saved file belongs to the saver";
         } else {
-            EXPECT_NE(said.find(std::string("\"") + kListFileName + "\""), std::string::npos) << said;
+            EXPECT_NE(said.find("\"" + path + "\""), std::string::npos) << said;
             EXPECT_NE(said.find(std::strerror(EACCES)), std::string::npos) << said;
             EXPECT_EQ(ReadBytes(path), oldBytes);
             EXPECT_EQ(after.st_uid, c.owner);
@@ -224,5 +231,122 @@ TEST(ListFileSave, NewFileTakesTheUmask) {
             EXPECT_EQ(ReadBytes(file), SerializeList(kEntries));
             EXPECT_EQ(StatOf(file).st_mode & 07777, c.mode);
         }
+    }
+}
+
+namespace {
+
+// Another user who, until told to stop or for at most ASeconds, keeps
+// swapping the name AName between nothing and a link into AInto, each time to
+// a new name there. Runs in a child process as AUser.
+class TLinkSwapper {
+public:
+    TLinkSwapper(uid_t AUser, const std::string& AName, const std::string& AInto, int ASeconds) {
+        int stop[2];
+        if (pipe2(stop, O_CLOEXEC) != 0) return;
+        FChild = fork();
+        if (FChild == 0) {
+            close(stop[1]);
+            alarm(static_cast<unsigned>(ASeconds) + 5);
+            const gid_t group = static_cast<gid_t>(AUser);
+            if (setgroups(0, nullptr) != 0 || setresgid(group, group, group) != 0 ||
+                setresuid(AUser, AUser, AUser) != 0)
+                _exit(1);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ASeconds);
+            pollfd told{stop[0], POLLIN, 0};
+            for (long i = 0; std::chrono::steady_clock::now() < deadline; ++i) {
+                if (i % 64 == 0 && poll(&told, 1, 0) != 0) break;
+                const std::string target = AInto + "/planted-" + std::to_string(i);
+                // Mostly missing, so that the save finds nothing there and
+                // goes on to create it; the link comes and goes in between.
+                (void)symlink(target.c_str(), AName.c_str());
+                (void)unlink(AName.c_str());
+                for (int pause = static_cast<int>(i % 64); pause > 0; --pause) sched_yield();
+            }
+            _exit(0);
+        }
+        close(stop[0]);
+        FStop = stop[1];
+    }
+    ~TLinkSwapper() {
+        if (FStop >= 0) close(FStop);
+        if (FChild > 0) {
+            int status = 0;
+            while (waitpid(FChild, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    TLinkSwapper(const TLinkSwapper&) = delete;
+    TLinkSwapper& operator=(const TLinkSwapper&) = delete;
+    bool Running() const { return FChild > 0; }
+
+private:
+    pid_t FChild = -1;
+    int FStop = -1;  // closed to tell the child to stop
+};
+
+}  // namespace
+
+// The user's own list file is a link to a missing file in a sticky folder
+// that all may write. Another user swaps that missing name between nothing
+// and links into a folder only the user may enter, while the user saves again
+// and again: no file ever appears there, and each save either writes the list
+// whole or is refused.
+TEST_F(ListFileSaveAsUser, ALinkSwappedInDuringSavesCreatesNothingWhereItPoints) {
+    constexpr int kSaves = 2000;
+    constexpr int kSeconds = 5;
+    for (const uid_t saver : {kNobody, uid_t{0}}) {
+        SCOPED_TRACE(testing::Message() << "saved by user " << saver);
+        TTempFolder caseRoot;
+        ASSERT_EQ(chmod(caseRoot.Path().c_str(), 0755), 0);
+        const std::string shared = caseRoot.File("shared");
+        MakeFolder(shared, 01777, 0);
+        const std::string privateFolder = caseRoot.File("private");
+        MakeFolder(privateFolder, 0700, saver);
+        const std::string link = shared + "/" + kListFileName;
+        ASSERT_EQ(symlink("list.txt", link.c_str()), 0);
+        ASSERT_EQ(lchown(link.c_str(), saver, saver), 0);
+
+        std::optional<std::string> said;
+        {
+            // The kernel follows the other user's links here too: only our own rule stands.
+            TProtectedSymlinks protection("0");
+            if (!protection.Active()) GTEST_SKIP() << "SKIPPED: " << protection.Why();
+            TLinkSwapper swapper(kOtherUser, shared + "/list.txt", privateFolder, kSeconds + 1);
+            ASSERT_TRUE(swapper.Running());
+            said = AsUser(saver, [&]() -> std::string {
+                if (chdir(shared.c_str()) != 0) return std::string("chdir: ") + std::strerror(errno);
+                int saved = 0;
+                int refused = 0;
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds);
+                for (int i = 0; i < kSaves && std::chrono::steady_clock::now() < deadline; ++i) {
+                    // The list saved last time is the user's own: the other user cannot swap it, so it goes.
+                    struct stat there {};
+                    if (lstat("list.txt", &there) == 0 && there.st_uid == geteuid() && S_ISREG(there.st_mode))
+                        (void)unlink("list.txt");
+                    const std::string failure = SaveListFile(kEntries);
+                    if (!failure.empty()) {
+                        ++refused;
+                        if (lstat("list.txt", &there) == 0 && there.st_uid == geteuid())
+                            return "refused save " + std::to_string(i) + " left a file behind: " + failure;
+                        continue;
+                    }
+                    ++saved;
+                    // Saved: the file the link leads to holds the whole list, and it is the user's.
+                    if (lstat("list.txt", &there) != 0 || !S_ISREG(there.st_mode) || there.st_uid != geteuid())
+                        return "save " + std::to_string(i) + " said it saved, but list.txt is not the user's file";
+                    if (ReadBytes("list.txt") != SerializeList(kEntries))
+                        return "save " + std::to_string(i) + " did not save the list whole";
+                }
+                std::printf("%d saved, %d refused\n", saved, refused);
+                std::fflush(stdout);
+                return saved + refused > 0 ? std::string() : std::string("no save ran");
+            });
+        }
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(Names(privateFolder), std::set<std::string>{}) << "files appeared in the private folder";
+        EXPECT_TRUE(fs::is_symlink(link));
+        for (const std::string& name : Names(shared))
+            EXPECT_TRUE(name == kListFileName || name == "list.txt") << "left in the shared folder: " << name;
     }
 }

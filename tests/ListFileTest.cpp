@@ -100,6 +100,15 @@ TEST(ListFile, UnreadableFileWarnsAndGivesNoList) {
     EXPECT_NE(load.Warning.find(path), std::string::npos) << load.Warning;
 }
 
+TEST(ListFile, FailedSaveNamesTheFileWithItsFolder) {
+    TTempFolder folder;
+    TWorkingDirectory cwd(folder.Path());
+    std::filesystem::create_directory(kListFileName);
+    const std::string failure = SaveListFile({"a : 1"});
+    EXPECT_EQ(failure.rfind("Could not save the host list \"" + folder.File(kListFileName) + "\": ", 0), 0u) << failure;
+    EXPECT_TRUE(std::filesystem::is_directory(kListFileName));
+}
+
 TEST(ListFile, SaveThroughASymlinkReplacesTheTargetAndKeepsMode) {
     TTempFolder folder;
     std::filesystem::create_directory(folder.File("lists"));
@@ -236,6 +245,12 @@ TEST(ListFileSave, WithoutProcAndInFoldersDeeperThanPathMax) {
                               const std::string full = SaveListFile(tooBig);
                               if (full.find(std::strerror(ENOSPC)) == std::string::npos)
                                   return "the save on a full file system says: " + full;
+                              // An ordinary user cannot find a path above PATH_MAX through
+                              // folders it may not enter: there the name stands alone.
+                              const bool named = !c.deep || c.saver == 0;
+                              if (named && (full.rfind("Could not save the host list \"" + mountPoint + "/", 0) != 0 ||
+                                            full.find(std::string("/") + kListFileName + "\": ") == std::string::npos))
+                                  return "the failed save does not name the file with its folder: " + full;
                               if (ReadBytes(kListFileName) != SerializeList(entries)) return "the old list is lost";
                               if (leftovers()) return "the failed save left a file behind";
                               return "";

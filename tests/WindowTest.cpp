@@ -316,7 +316,9 @@ TEST_F(Window, FailedSaveAndUnreadableListWarn) {
     TModalDriver driver({TModalDriver::CloseMessageBox()});
     form.SaveList1->trigger();
     ASSERT_EQ(driver.Seen.size(), 1);
-    EXPECT_TRUE(driver.Seen[0].startsWith("Quorvane|Could not save the host list \"PClist.txt\": "))
+    // Named with its folder, so that the user knows which file it is.
+    EXPECT_TRUE(driver.Seen[0].startsWith(
+        QString::fromStdString("Quorvane|Could not save the host list \"" + folder.File("PClist.txt") + "\": ")))
         << driver.Seen[0].toStdString();
     EXPECT_TRUE(std::filesystem::is_directory("PClist.txt"));
 

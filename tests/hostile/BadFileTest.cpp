@@ -3,7 +3,8 @@
 // List files that hold no proper list: the window starts at once, keeps what
 // it can read, warns when a file is there but cannot be read, and a later Save
 // leaves a valid list file (through a symbolic link: in the link's target,
-// with the link kept).
+// with the link kept), or, where the file was not read whole, leaves it as it
+// was and says why.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -75,7 +76,7 @@ struct TBadFile {
     std::function<void()> Make;     // puts PClist.txt into the working directory
     std::vector<std::string> Kept;  // entries the load keeps
     const char* LoadWarning;        // part of the load's warning; nullptr: none
-    const char* SavedTo;            // the regular file the save writes; nullptr: the save fails and says so
+    const char* SavedTo;  // the regular file the save writes; nullptr: the save leaves all as it was and says why
 };
 
 const std::string kAdded = "added : 127.0.0.1";
@@ -88,7 +89,7 @@ TEST_F(HostileWindow, BadListFiles) {
     const std::string nulBytes(4096, '\0');
     const TBadFile files[] = {
         {"NUL bytes", [&] { WriteBytes(kListFileName, nulBytes); }, {nulBytes}, nullptr, kListFileName},
-        {"FIFO", [] { ASSERT_EQ(mkfifo(kListFileName, 0644), 0); }, {}, "not a regular file", kListFileName},
+        {"FIFO", [] { ASSERT_EQ(mkfifo(kListFileName, 0644), 0); }, {}, "not a regular file", nullptr},
         {"symbolic-link loop",
          [] {
              MakeSymlink("other.txt", kListFileName);
@@ -113,7 +114,7 @@ TEST_F(HostileWindow, BadListFiles) {
          },
          {},
          "too large",
-         kListFileName},
+         nullptr},
         // Size 0 and no end: the window appears with an empty list. The save
         // cannot replace a file in /proc and says so.
         {"symbolic link to /proc/self/pagemap",
@@ -128,6 +129,8 @@ TEST_F(HostileWindow, BadListFiles) {
         TWorkingDirectory caseCwd(caseFolder.Path());
         file.Make();
         const bool wasLink = fs::is_symlink(kListFileName);
+        struct stat before {};
+        ASSERT_EQ(lstat(kListFileName, &before), 0);
         const fs::path linkTarget = wasLink ? fs::read_symlink(kListFileName) : fs::path();
 
         TForm1 form;
@@ -163,8 +166,20 @@ TEST_F(HostileWindow, BadListFiles) {
             EXPECT_EQ(ReadBytes(file.SavedTo), SerializeList(expected));
         } else {
             ASSERT_EQ(driver.Seen.size(), 1);
-            EXPECT_TRUE(driver.Seen[0].contains("Could not save the host list \"PClist.txt\""))
+            EXPECT_TRUE(driver.Seen[0].contains(
+                QString::fromStdString("Could not save the host list \"" + caseFolder.File(kListFileName) + "\"")))
                 << driver.Seen[0].toStdString();
+            if (file.LoadWarning) {
+                EXPECT_TRUE(driver.Seen[0].contains("a save would lose the entries the window did not load from it"))
+                    << driver.Seen[0].toStdString();
+                EXPECT_TRUE(driver.Seen[0].contains(file.LoadWarning)) << driver.Seen[0].toStdString();
+            }
+            struct stat after {};
+            ASSERT_EQ(lstat(kListFileName, &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_size, before.st_size);
+            EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
         }
         EXPECT_EQ(fs::is_symlink(kListFileName), wasLink);
         if (wasLink) {
@@ -202,6 +217,101 @@ bool FileHolds(const std::string& APath, const std::string& APrefix, size_t ASiz
 }
 
 }  // namespace
+
+// A list file with more than the window loads: Save writes nothing over it,
+// not even the entries added since, and says why in one message box.
+TEST_F(HostileWindow, SaveKeepsAListFileNotLoadedWhole) {
+    std::string overLimit;
+    for (uint64_t i = 0; i <= kListFileMaxEntries; ++i) overLimit += "pc" + std::to_string(i) + " : 127.0.0.1\r\n";
+    const std::string prefix = "pc : 127.0.0.1\r\n";
+    const size_t tooLarge = kListFileMaxBytes + 1;
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::function<bool()> kept;  // the file holds what it held, byte for byte
+        const char* why;
+    };
+    const Case cases[] = {
+        {"131,073 entries", [&] { WriteBytes(kListFileName, overLimit); },
+         [&] { return ReadBytes(kListFileName) == overLimit; }, "too many entries (more than 131072)"},
+        {"one byte over 256 MB",
+         [&] {
+             WriteBytes(kListFileName, prefix);
+             ASSERT_EQ(truncate(kListFileName, static_cast<off_t>(tooLarge)), 0);  // the rest: NUL bytes, sparse
+         },
+         [&] { return FileHolds(kListFileName, prefix, tooLarge, ""); }, "too large (more than 256 MB)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempFolder caseFolder;
+        TWorkingDirectory caseCwd(caseFolder.Path());
+        c.make();
+        TForm1 form;
+        {
+            TModalDriver driver({TModalDriver::CloseMessageBox()});
+            form.FormCreate(&form);
+            EXPECT_EQ(driver.Seen.size(), 1);
+        }
+        form.AppendHostEntries({kAdded});
+        const std::function<void()> saves[] = {[&] { form.btnSave->click(); }, [&] { form.SaveList1->trigger(); }};
+        for (const auto& save : saves) {
+            TModalDriver driver({TModalDriver::CloseMessageBox(), TModalDriver::CloseMessageBox()});
+            save();
+            ASSERT_EQ(driver.Seen.size(), 1) << driver.Seen.join('\n').toStdString();
+            const std::string seen = driver.Seen[0].toStdString();
+            EXPECT_EQ(seen.rfind("Quorvane|Could not save the host list \"" + caseFolder.File(kListFileName) +
+                                     "\": a save would lose the entries the window did not load from it. It was not "
+                                     "read whole: the file ",
+                                 0),
+                      0u)
+                << seen;
+            EXPECT_NE(seen.find(c.why), std::string::npos) << seen;
+            EXPECT_TRUE(c.kept()) << "the file is not as it was";
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(caseFolder.Path()), fs::directory_iterator{}), 1)
+            << "nothing was written beside it";
+    }
+}
+
+// Add stops at the number of entries the load takes, so that a saved list
+// always loads again.
+TEST_F(HostileWindow, AddStopsAtTheEntryLimit) {
+    std::vector<std::string> entries;
+    for (uint64_t i = 0; i + 1 < kListFileMaxEntries; ++i) entries.push_back("pc" + std::to_string(i) + " : 127.0.0.1");
+    WriteBytes(kListFileName, SerializeList(entries));
+    TForm1 form;
+    form.FormCreate(&form);
+    ASSERT_EQ(form.ListBoxAlias_IP->count(), static_cast<int>(kListFileMaxEntries) - 1);
+    {
+        TModalDriver driver({TModalDriver::Type("last"), TModalDriver::Type("127.0.0.2")});
+        form.btnAdd->click();
+        EXPECT_EQ(driver.Pending(), 0u);
+        EXPECT_EQ(driver.Seen.size(), 0);
+    }
+    ASSERT_EQ(form.ListBoxAlias_IP->count(), static_cast<int>(kListFileMaxEntries));
+    entries.push_back("last : 127.0.0.2");
+    const std::function<void()> adds[] = {[&] { form.btnAdd->click(); }, [&] { form.Add1->trigger(); }};
+    for (const auto& add : adds) {
+        // Refused before the dialogs: the steps for them stay unused.
+        TModalDriver driver(
+            {TModalDriver::CloseMessageBox(), TModalDriver::Type("over"), TModalDriver::Type("127.0.0.3")});
+        add();
+        ASSERT_EQ(driver.Seen.size(), 1) << driver.Seen.join('\n').toStdString();
+        EXPECT_EQ(driver.Pending(), 2u) << "the Add dialogs were shown";
+        EXPECT_TRUE(
+            driver.Seen[0].startsWith("Quorvane|Could not add a host: "
+                                      "the host list would have too many entries (more than 131072)"))
+            << driver.Seen[0].toStdString();
+    }
+    EXPECT_EQ(form.ListBoxAlias_IP->count(), static_cast<int>(kListFileMaxEntries));
+
+    TModalDriver driver({TModalDriver::CloseMessageBox()});
+    form.btnSave->click();
+    EXPECT_EQ(driver.Seen.size(), 0) << driver.Seen.join('\n').toStdString();
+    const TListLoad again = LoadListFile();
+    EXPECT_EQ(again.Warning, "");
+    EXPECT_TRUE(again.Entries == entries) << "the saved list loads again whole";
+}
 
 TEST_F(HostileWindow, ListFileOfOne200MegabyteLine) {
     constexpr size_t kSize = 200u << 20;
