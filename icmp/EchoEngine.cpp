@@ -44,16 +44,22 @@ void TEchoEngine::Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARe
     const uint16_t sequence = EchoWire::Load16(ARequest, EchoWire::kSequenceAt);
     if (Holds(sequence)) RaiseSocketError(EEXIST);
     if (!HasRoom()) RaiseSocketError(ENOBUFS);
-    if (!FTransport) FTransport = FSource.Open(EchoWire::Load16(ARequest, EchoWire::kIdentifierAt));
     TRequest request;
-    try {
-        FTransport->SetTtl(ATtl);
-        request.Outcome.SentNs = FClock();
-        FWireIdentifier = FTransport->Send(ATarget, ARequest, ALimitMs == kNoLimit ? -1 : ALimitMs);
-    } catch (...) {
-        if (FTransport->Lost()) FailAll(ECONNRESET);
-        CloseWhenIdle();
-        throw;
+    // A transport found lost before it sent anything (the helper it used has
+    // ended) fails what it carried; the request goes over a new one.
+    for (int attempt = 1;; ++attempt) {
+        if (!FTransport) FTransport = FSource.Open(EchoWire::Load16(ARequest, EchoWire::kIdentifierAt));
+        try {
+            FTransport->SetTtl(ATtl);
+            request.Outcome.SentNs = FClock();
+            FWireIdentifier = FTransport->Send(ATarget, ARequest, ALimitMs == kNoLimit ? -1 : ALimitMs);
+            break;
+        } catch (...) {
+            const bool lost = FTransport->Lost();
+            if (lost) FailAll(ECONNRESET);
+            CloseWhenIdle();
+            if (!lost || attempt == 2) throw;
+        }
     }
     request.Sent = DescribeSent(ARequest, ATarget, FWireIdentifier);
     request.Serial = FNextSerial++;

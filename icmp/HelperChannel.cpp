@@ -97,6 +97,7 @@ bool THelperChannel::AwaitReady() {
     }
     FIdentifier = reply.Identifier;
     FState = THelperState::Running;
+    ++FGeneration;
     return true;
 }
 

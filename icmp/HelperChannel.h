@@ -44,6 +44,9 @@ public:
     bool Start();
     THelperState State() const noexcept { return FState; }
     pid_t ProcessId() const noexcept { return FChild; }
+    // Counts the helpers started: a reader that sent orders to one helper
+    // knows by it that this one owes it nothing.
+    uint64_t Generation() const noexcept { return FGeneration; }
     // The identifier the running helper puts into every request, least
     // significant byte first as requests store it.
     uint16_t Identifier() const noexcept { return FIdentifier; }
@@ -85,6 +88,7 @@ private:
     THelperState FState = THelperState::NotStarted;
     uint16_t FIdentifier = 0;
     uint32_t FFailedAt = 0;
+    uint64_t FGeneration = 0;
     // The sequences of the orders the running helper has not replied about:
     // a reply about any other is a broken channel. They go with the helper.
     std::bitset<65536> FOwed;

@@ -38,8 +38,15 @@ void THelperTransport::SetTtl(int ATtl) {
 uint16_t THelperTransport::Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARequest, int ALimitMs) {
     if (ARequest.size() > kHelperMaxMessage) throw EIdPackageSizeTooBig();
     if (ARequest.size() < kHelperMinMessage) RaiseSocketError(EINVAL);
-    FLost = false;
+    if (FLost) RaiseSocketError(ECONNRESET);
     if (!FChannel.Start()) throw EIdInvalidSocket();
+    // The helper that owes this transport's earlier orders ended: they will
+    // not be answered, and the orders from here on go to a new transport.
+    if (FGeneration != 0 && FGeneration != FChannel.Generation()) {
+        FLost = true;
+        RaiseSocketError(ECONNRESET);
+    }
+    FGeneration = FChannel.Generation();
     const int limit = ALimitMs == -1 ? static_cast<int>(kHelperMaxLimitMs)
                                      : std::clamp(ALimitMs, 0, static_cast<int>(kHelperMaxLimitMs));
     std::array<uint8_t, kHelperMaxOrder> order;

@@ -28,8 +28,10 @@ public:
     void SetTtl(int ATtl) override;
     // Raises EIdPackageSizeTooBig above 964 bytes, EIdInvalidSocket when the
     // helper cannot be started, and EIdSocketError when the channel is lost
-    // (ECONNRESET) or the helper takes no order within 5 s (ETIMEDOUT; it is
-    // then stopped). A send the helper fails or refuses comes back as a
+    // (ECONNRESET: also when the helper that the earlier orders went to has
+    // ended meanwhile, and a new one had to be started) or the helper takes
+    // no order within 5 s (ETIMEDOUT; it is then stopped). Whenever the
+    // channel is lost, this order was not sent. A send the helper fails or refuses comes back as a
     // Failed or Refused event. The helper waits 60 s at most: a longer limit,
     // and -1 (none), wait that long.
     uint16_t Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARequest, int ALimitMs) override;
@@ -57,6 +59,7 @@ private:
     [[noreturn]] void LoseChannel(int AError);
 
     THelperChannel& FChannel;
+    uint64_t FGeneration = 0;  // of the helper this transport's orders went to
     uint32_t FTtl = 64;
     bool FLost = false;
     // Replies read while an order waited to be sent; never more than the

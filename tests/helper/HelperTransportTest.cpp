@@ -98,7 +98,7 @@ TEST(HelperTransport, TurnsEachReplyIntoOneEvent) {
     EXPECT_FALSE(transport.Receive(none));
 }
 
-TEST(HelperTransport, ALostHelperRaisesAndTheNextSendStartsAnother) {
+TEST(HelperTransport, ALostHelperRaisesAndANewTransportStartsAnother) {
     REQUIRE_NOBODY_RUN();
     THelperChannel channel;
     THelperTransport transport(channel);
@@ -115,11 +115,17 @@ TEST(HelperTransport, ALostHelperRaisesAndTheNextSendStartsAnother) {
         EXPECT_EQ(e.LastError(), ECONNRESET);
     }
     EXPECT_EQ(kill(first, 0), -1) << "collected";
+    EXPECT_THROW(transport.Send(Address(kLoopback), EchoRequest(1, 2), 1000), EIdSocketError)
+        << "a lost transport stays lost";
+    EXPECT_TRUE(transport.Lost());
 
-    transport.Send(Address(kLoopback), EchoRequest(1, 2), 1000);
+    // A new transport on the same channel starts a new helper, which owes
+    // nothing of the old one's.
+    THelperTransport next(channel);
+    next.Send(Address(kLoopback), EchoRequest(1, 2), 1000);
     EXPECT_NE(channel.ProcessId(), first);
     std::vector<TBytes> datagrams;
-    const auto events = Events(transport, 1, 2s, datagrams);
+    const auto events = Events(next, 1, 2s, datagrams);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].Kind, TEchoEvent::TKind::Datagram);
     EXPECT_EQ(events[0].Sequence, 2);
