@@ -13,10 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <regex>
 #include <string>
 #include <sys/wait.h>
-#include <poll.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -73,9 +73,9 @@ pid_t StartWindow(const TTempFolder& AFolder, const std::vector<std::string>& AE
     const std::string bind =
         "mount --bind \"$1/resolv.conf\" /etc/resolv.conf && mount --bind \"$1/nsswitch.conf\" /etc/nsswitch.conf "
         "&& mount --bind \"$1/hosts\" /etc/hosts && shift && exec \"$@\"";
-    std::vector<std::string> args = {"unshare", "--mount",   "--propagation",  "private",
-                                      "--",     "sh",        "-c",             bind,
-                                      "sh",     AFolder.Path(), QUORVANE_CLOSING_WINDOW};
+    std::vector<std::string> args = {
+        "unshare", "--mount",      "--propagation",        "private", "--", "sh", "-c", bind,
+        "sh",      AFolder.Path(), QUORVANE_CLOSING_WINDOW};
     args.insert(args.end(), AEntries.begin(), AEntries.end());
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());

@@ -45,19 +45,18 @@ const char* const kSilent = "10.50.2.3";
 const char* const kSilent2 = "10.50.2.13";
 const char* const kSilent3 = "10.50.2.14";
 
-bool IsSilent(const QString& AAddress) {
-    return AAddress == kSilent || AAddress == kSilent2 || AAddress == kSilent3;
-}
+bool IsSilent(const QString& AAddress) { return AAddress == kSilent || AAddress == kSilent2 || AAddress == kSilent3; }
 
 std::string ExpectedSocket() {
     const char* expected = std::getenv("QUORVANE_EXPECT_SOCKET");
     return expected ? expected : "";
 }
 
-QStringList Column(const QListWidget* AList) {
+// The status column as one line of text, "On Off On".
+std::string Column(const QListWidget* AList) {
     QStringList items;
     for (int i = 0; i < AList->count(); ++i) items << AList->item(i)->text();
-    return items;
+    return items.join(' ').toStdString();
 }
 
 QStringList LogLines(const TForm1& AForm) { return AForm.Memo1->toPlainText().split('\n', Qt::SkipEmptyParts); }
@@ -90,16 +89,12 @@ void ExpectLog(const QStringList& ALines, const std::vector<TLine>& AExpected) {
         const QString& line = ALines[static_cast<qsizetype>(i)];
         const TLine& expected = AExpected[i];
         switch (expected.Kind) {
-            case TLine::TKind::Pinging:
-                EXPECT_EQ(line, QStringLiteral("Pinging \"%1\"...").arg(expected.Host)) << i;
-                break;
-            case TLine::TKind::Outcome:
-                EXPECT_TRUE(IsOutcomeOf(line, expected.Host))
-                    << i << ": " << line.toStdString() << " is not the outcome of " << expected.Host.toStdString();
-                break;
-            case TLine::TKind::End:
-                EXPECT_EQ(line, kEnd) << i;
-                break;
+        case TLine::TKind::Pinging: EXPECT_EQ(line, QStringLiteral("Pinging \"%1\"...").arg(expected.Host)) << i; break;
+        case TLine::TKind::Outcome:
+            EXPECT_TRUE(IsOutcomeOf(line, expected.Host))
+                << i << ": " << line.toStdString() << " is not the outcome of " << expected.Host.toStdString();
+            break;
+        case TLine::TKind::End: EXPECT_EQ(line, kEnd) << i; break;
         }
     }
 }
@@ -131,7 +126,7 @@ struct TEditCase {
     std::vector<const char*> hosts;  // the list when the run starts
     std::function<void(TForm1&)> command;
     std::vector<TLine> log;
-    QStringList status;
+    std::string status;  // the status column, "On Off"
     qint64 withinMs;
 };
 
@@ -168,37 +163,46 @@ const TEditCase kEditCases[] = {
      DeleteSecondRow,
      {Pinging(kSelf), Outcome(kSelf), End, Pinging(kHost), Outcome(kHost), End, Pinging(kSilent2), Outcome(kSilent2),
       End, Pinging(kHost2), Outcome(kHost2), End},
-     {"On", "On", "Off", "On"},
+     "On On Off On",
+     kTimeOutMs + kMarginMs},
+    // The same with more answers still owed for the dropped requests when
+    // the run sends again.
+    {"DeleteWithManyAnswersOwed",
+     {kSelf, kSilent, kHost, kHost2, kHost3, kSilent2},
+     DeleteSecondRow,
+     {Pinging(kSelf), Outcome(kSelf), End, Pinging(kHost), Outcome(kHost), End, Pinging(kHost2), Outcome(kHost2), End,
+      Pinging(kHost3), Outcome(kHost3), End, Pinging(kSilent2), Outcome(kSilent2), End},
+     "On On On On Off",
      kTimeOutMs + kMarginMs},
     {"AddReachesTheAddedHosts",
      {kSelf, kSilent, kHost},
      AddTwoHosts,
      {Pinging(kSelf), Outcome(kSelf), End, Pinging(kSilent), Outcome(kSilent), End, Pinging(kHost), Outcome(kHost), End,
       Pinging(kHost2), Outcome(kHost2), End, Pinging(kSilent3), Outcome(kSilent3), End},
-     {"On", "Off", "On", "On", "Off"},
+     "On Off On On Off",
      kTimeOutMs + kMarginMs},
     {"PingKeepsTheRunsAnswers",
      {kHost, kSilent, kHost2},
      PingHost3,
-     {Pinging(kHost), Outcome(kHost),                                                    //
-      Pinging(kHost3), Outcome(kHost3), Outcome(kHost3), Outcome(kHost3), End,         // the nested Ping
+     {Pinging(kHost), Outcome(kHost),                                           //
+      Pinging(kHost3), Outcome(kHost3), Outcome(kHost3), Outcome(kHost3), End,  // the nested Ping
       End, Pinging(kSilent), Outcome(kSilent), End, Pinging(kHost2), Outcome(kHost2), End},
-     {"On", "Off", "On"},
+     "On Off On",
      kTimeOutMs + kMarginMs},
     // The inner run empties the column and fills it; the outer one goes on
     // appending to it.
     {"SecondPingAllNeitherTakesNorLosesTheOuterAnswers",
      {kHost, kSilent, kHost2},
      PingAllAgain,
-     {Pinging(kHost), Outcome(kHost),                                                          //
-      Pinging(kHost), Outcome(kHost), End, Pinging(kSilent), Outcome(kSilent), End,          // the inner run
-      Pinging(kHost2), Outcome(kHost2), End,                                                 //
+     {Pinging(kHost), Outcome(kHost),                                                //
+      Pinging(kHost), Outcome(kHost), End, Pinging(kSilent), Outcome(kSilent), End,  // the inner run
+      Pinging(kHost2), Outcome(kHost2), End,                                         //
       End, Pinging(kSilent), Outcome(kSilent), End, Pinging(kHost2), Outcome(kHost2), End},
-     {"On", "Off", "On", "On", "Off", "On"},
+     "On Off On On Off On",
      kTimeOutMs + kMarginMs},
     // The run stops after the host in turn and waits for none of the silent
     // hosts whose requests are out.
-    {"CloseEndsTheRun", {kHost, kSilent, kSilent2}, CloseWindow, {Pinging(kHost), Outcome(kHost), End}, {"On"}, 2000},
+    {"CloseEndsTheRun", {kHost, kSilent, kSilent2}, CloseWindow, {Pinging(kHost), Outcome(kHost), End}, "On", 2000},
 };
 
 void PrintTo(const TEditCase& ACase, std::ostream* AOut) { *AOut << ACase.name; }
@@ -244,7 +248,7 @@ TEST_F(HelperKilledDuringPingAll, ItsHostsEndAtOnceAndTheNextRunStartsANewHelper
     ASSERT_GE(msAfterKill, 0) << "the helper could not be killed";
     ExpectLog(LogLines(form), {Pinging(kHost), Outcome(kHost), End, Pinging(kSilent), Outcome(kSilent), End,
                                Pinging(kSilent2), Outcome(kSilent2), End, Pinging(kSilent3), Outcome(kSilent3), End});
-    EXPECT_EQ(Column(form.ListBoxStatus), (QStringList{"On", "Off", "Off", "Off"}));
+    EXPECT_EQ(Column(form.ListBoxStatus), "On Off Off Off");
     // The end of the channel is read at once, so the requests the helper held
     // end without waiting for their deadlines, which lie nearly 3000 ms after
     // the kill. 1000 ms leaves room for the window's own work and collecting
@@ -258,9 +262,9 @@ TEST_F(HelperKilledDuringPingAll, ItsHostsEndAtOnceAndTheNextRunStartsANewHelper
     const qint64 ms = PingAllWith(form, [&] { next = HelperProcess(form); });
     EXPECT_GT(next, 0);
     EXPECT_NE(next, killed);
-    ExpectLog(LogLines(form),
-              {Pinging(kHost), Outcome(kHost), End, Pinging(kSilent), Outcome(kSilent), End, Pinging(kSilent2),
-               Outcome(kSilent2), End, Pinging(kSilent3), Outcome(kSilent3), End, Pinging(kHost2), Outcome(kHost2), End});
-    EXPECT_EQ(Column(form.ListBoxStatus), (QStringList{"On", "Off", "Off", "Off", "On"}));
+    ExpectLog(LogLines(form), {Pinging(kHost), Outcome(kHost), End, Pinging(kSilent), Outcome(kSilent), End,
+                               Pinging(kSilent2), Outcome(kSilent2), End, Pinging(kSilent3), Outcome(kSilent3), End,
+                               Pinging(kHost2), Outcome(kHost2), End});
+    EXPECT_EQ(Column(form.ListBoxStatus), "On Off Off Off On");
     EXPECT_LT(ms, kTimeOutMs + kMarginMs);
 }
