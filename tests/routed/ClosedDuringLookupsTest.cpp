@@ -64,7 +64,12 @@ pid_t StartWindow(const TTempFolder& AFolder, const std::vector<std::string>& AE
     int channel[2];
     if (pipe2(channel, O_CLOEXEC) != 0) return -1;
     const pid_t child = fork();
-    if (child != 0) {
+    if (child < 0) {
+        close(channel[0]);
+        close(channel[1]);
+        return -1;
+    }
+    if (child > 0) {
         close(channel[1]);
         AOutput = channel[0];
         return child;

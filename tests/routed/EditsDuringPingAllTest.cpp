@@ -236,6 +236,8 @@ pid_t HelperProcess(TForm1& AForm) { return AForm.IdIcmpClient1->Access.Helper()
 TEST_F(HelperKilledDuringPingAll, ItsHostsEndAtOnceAndTheNextRunStartsANewHelper) {
     if (ExpectedSocket() != "helper") GTEST_SKIP() << "SKIPPED: the runs go over " << ExpectedSocket();
     form.AppendHostEntries({Entry(kHost), Entry(kSilent), Entry(kSilent2), Entry(kSilent3)});
+    // A lost helper is no message to the user: a box would be closed and seen here.
+    TModalDriver boxes({TModalDriver::CloseMessageBox(), TModalDriver::CloseMessageBox()});
     pid_t killed = -1;
     QElapsedTimer sinceKill;
     PingAllWith(form, [&] {
@@ -267,4 +269,5 @@ TEST_F(HelperKilledDuringPingAll, ItsHostsEndAtOnceAndTheNextRunStartsANewHelper
                                Pinging(kHost2), Outcome(kHost2), End});
     EXPECT_EQ(Column(form.ListBoxStatus), "On Off Off Off On");
     EXPECT_LT(ms, kTimeOutMs + kMarginMs);
+    EXPECT_TRUE(boxes.Seen.empty()) << boxes.Seen.join('\n').toStdString();
 }

@@ -11,6 +11,7 @@
 # requests to 10.50.2.13 and 10.50.2.14 as it does those to 10.50.2.3, and
 # holds 10.50.2.53, a name server that never answers: everything sent to it
 # is dropped, so a lookup there waits for the resolver's own time-out.
+#
 # The router answers 10.50.3.3 with "unreachable" and sets TTL 1 on packets
 # forwarded to 10.50.2.9, so that it sends "time exceeded" for them. No
 # machine has 10.50.1.7: the client's own stack reports it unreachable after
