@@ -7,6 +7,11 @@
 #   client 10.50.1.1 --veth-- 10.50.1.2 router 10.50.2.1 --veth-- 10.50.2.2 host
 #                                                                  10.50.2.3 (drops echoes)
 #
+# The host namespace also answers at 10.50.2.4 and 10.50.2.6, drops the echo
+# requests to 10.50.2.13 and 10.50.2.14 as it does those to 10.50.2.3, and
+# holds 10.50.2.53, a name server that never answers: everything sent to it
+# is dropped, so a lookup there waits for the resolver's own time-out.
+#
 # The router answers 10.50.3.3 with "unreachable" and sets TTL 1 on packets
 # forwarded to 10.50.2.9, so that it sends "time exceeded" for them. No
 # machine has 10.50.1.7: the client's own stack reports it unreachable after
@@ -105,13 +110,17 @@ NFT
   in_host ip addr add 10.50.2.2/24 dev h0
   in_host ip addr add 10.50.2.3/24 dev h0
   in_host ip addr add 10.50.2.5/24 dev h0
+  for address in 10.50.2.4 10.50.2.6 10.50.2.13 10.50.2.14 10.50.2.53; do
+    in_host ip addr add "$address/24" dev h0
+  done
   in_host ip link set h0 up
   in_host ip route add default via 10.50.2.1
   in_host nft -f - <<'NFT'
 table ip quorvane_test {
   chain input {
     type filter hook input priority 0; policy accept;
-    ip daddr 10.50.2.3 icmp type echo-request drop
+    ip daddr { 10.50.2.3, 10.50.2.13, 10.50.2.14 } icmp type echo-request drop
+    ip daddr 10.50.2.53 drop
   }
   chain output {
     type filter hook output priority 0; policy accept;
