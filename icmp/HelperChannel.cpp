@@ -60,12 +60,10 @@ THelperState THelperChannel::Installed() {
 THelperChannel::~THelperChannel() { Stop(); }
 
 bool THelperChannel::Start() {
-    if (FState == THelperState::Running) {
-        // A helper that ended since the last request is collected and
-        // started again, rather than failing the next send.
-        if ((FChannel.WaitEvents(0, POLLRDHUP) & (POLLHUP | POLLRDHUP | POLLERR)) == 0) return true;
-        Stop();
-    }
+    // A helper that ended since the last request shows when an order is
+    // sent to it or its channel is read: the channel is then lost, and the
+    // next Start starts a new one. No look ahead of that on every order.
+    if (FState == THelperState::Running) return true;
     if (FState != THelperState::NotStarted && ElapsedMs(FFailedAt, TickMs()) < kRetryAfterMs) return false;
     int handles[2];
     if (!OpenRecordPair(handles)) {

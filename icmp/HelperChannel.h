@@ -38,7 +38,8 @@ public:
     THelperChannel(const THelperChannel&) = delete;
     THelperChannel& operator=(const THelperChannel&) = delete;
 
-    // Starts the helper unless it runs; true when it runs with its socket.
+    // Starts the helper unless it runs (as far as this side has seen); true
+    // when it runs with its socket.
     // After a failure it tries again only some seconds later, so that a Ping
     // All without the helper does not start one process per host.
     bool Start();

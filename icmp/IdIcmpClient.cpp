@@ -54,9 +54,9 @@ void TIdIcmpClient::CollectReply() {
 void TIdIcmpClient::AwaitReply(int /*ALimit: the deadline the engine filed*/, TReplyStatus& AStatus) {
     TEchoOutcome outcome;
     for (;;) {
-        // What is queued is read before the deadline is judged: an answer
-        // that came in time is not lost to a late look.
-        Engine.Drain();
+        // Every wait ends with a drain: what is queued is read before the
+        // deadline is judged, and an answer that came in time is not lost
+        // to a late look.
         outcome = Engine.Outcome(FSequence);
         if (outcome.Kind != TEchoOutcome::TKind::Pending) break;
         Engine.Wait(Engine.MsUntilDue(FSequence));

@@ -21,6 +21,8 @@
 
 #include "HelperChannel.h"
 #include "HelperProcess.h"
+#include "HelperTransport.h"
+#include "IdException.h"
 #include "NobodyRun.h"
 #include "ProcessOps.h"
 
@@ -131,14 +133,20 @@ TEST(InstalledTree, HelperEndsWithItsChannelAndIsCollected) {
         channel.Stop();
         EXPECT_TRUE(Gone(helper)) << "ended and collected: no zombie";
 
-        // One that was killed between exchanges is collected and replaced.
+        // One that was killed between exchanges is collected when the next
+        // order finds it gone; the order after that starts another.
         ASSERT_TRUE(channel.Start());
         const pid_t killed = channel.ProcessId();
         ASSERT_EQ(kill(killed, SIGKILL), 0);
         ASSERT_TRUE(AwaitEnd(killed));
-        ASSERT_TRUE(channel.Start());
-        EXPECT_NE(channel.ProcessId(), killed);
+        const TIpv4Address loopback{127, 0, 0, 1};
+        THelperTransport lost(channel);
+        EXPECT_THROW(lost.Send(loopback, EchoRequest(1, 1), 1000), EIdSocketError);
         EXPECT_TRUE(Gone(killed));
+        THelperTransport next(channel);
+        next.Send(loopback, EchoRequest(1, 2), 1000);
+        EXPECT_GT(channel.ProcessId(), 0);
+        EXPECT_NE(channel.ProcessId(), killed);
     }
 
     // A window process that dies without cleaning up: its helper sees the
