@@ -12,6 +12,7 @@
 #include <span>
 #include <sys/socket.h>
 
+#include "ArrivalTime.h"
 #include "EchoAnswerFilter.h"
 #include "EchoWire.h"
 #include "IcmpPacket.h"
@@ -24,14 +25,44 @@ namespace {
 constexpr int kDatagramsPerTurn = 256;
 constexpr int kOrdersPerTurn = 32;
 constexpr int64_t kNsPerMs = 1'000'000;
+// How long the socket stays open to answers once nothing is in flight. The
+// requests of one run follow each other more closely than this, so opening
+// and closing it costs nothing per request; between runs nothing queues.
+constexpr int64_t kQuietAfterNs = 100 * kNsPerMs;
 
-int64_t NowNs() {
+int64_t Now(clockid_t AClock) {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    clock_gettime(AClock, &now);
+    return Nanoseconds(now);
 }
 
+int64_t NowNs() { return Now(CLOCK_MONOTONIC); }
+
 constexpr short kChannelEnded = POLLHUP | POLLRDHUP | POLLERR;
+
+// One datagram from the raw socket with the kernel's receive stamp: its
+// length, or -1 when none is queued.
+ssize_t ReceiveStamped(int ARaw, std::span<uint8_t> ADatagram, int64_t& AStampRealNs) {
+    alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(timespec))];
+    iovec part{ADatagram.data(), ADatagram.size()};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t got = recvmsg(ARaw, &message, MSG_DONTWAIT);
+    AStampRealNs = 0;
+    if (got < 0) return got;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS &&
+            c->cmsg_len >= CMSG_LEN(sizeof(timespec))) {
+            timespec stamp;
+            std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+            AStampRealNs = Nanoseconds(stamp);
+        }
+    }
+    return got;
+}
 
 }  // namespace
 
@@ -41,15 +72,25 @@ TEchoService::TEchoService(int AChannel, int ARaw, uint16_t AIdentifier)
 int TEchoService::Run() {
     while (!FGone) {
         const int64_t now = NowNs();
-        ExpireDue(now);
+        if (!FInFlight.Empty() && FInFlight.EarliestDeadline() <= now) {
+            // What arrived before the deadline counts, read or not.
+            ForwardAnswers();
+            ExpireDue(now);
+        }
+        if (FInFlight.Empty() && FOpen && FQuietAt <= now) Quiet();
         // The channel is read only while a token is there: an eager writer
         // then finds the channel full and waits (back-pressure), while a
         // half-close is still seen at once.
         const int64_t tokenIn = FRate.WaitNs(now);
         int64_t waitNs = tokenIn > 0 ? tokenIn : -1;
-        if (!FInFlight.Empty()) {
-            const int64_t due = std::max<int64_t>(FInFlight.EarliestDeadline() - now, 0);
+        const auto until = [&](int64_t AAt) {
+            const int64_t due = std::max<int64_t>(AAt - now, 0);
             waitNs = waitNs < 0 ? due : std::min(waitNs, due);
+        };
+        if (!FInFlight.Empty()) {
+            until(FInFlight.EarliestDeadline());
+        } else if (FOpen) {
+            until(FQuietAt);
         }
         pollfd entries[2] = {{FChannel, static_cast<short>(POLLRDHUP | (tokenIn == 0 ? POLLIN : 0)), 0},
                              {FRaw, POLLIN, 0}};
@@ -116,7 +157,6 @@ void TEchoService::Serve(const THelperOrder& AOrder) {
     const int code = Send(AOrder, message);
     if (code != 0) {
         Status(THelperRecordKind::Failed, static_cast<uint32_t>(code), AOrder.Sequence);
-        if (FInFlight.Empty()) Quiet();
         return;
     }
     TIpv4Address target;
@@ -131,11 +171,15 @@ int TEchoService::Send(const THelperOrder& AOrder, std::span<const uint8_t> AMes
         if (setsockopt(FRaw, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl) != 0) return errno;
         FTtl = ttl;
     }
-    // The first request in flight opens the socket to the types that can
-    // answer it. The kernel filter attached at start-up passes only those
-    // about the helper's identifier; which request each is about, and whether
-    // it truly answers it, is judged per datagram (ForwardAnswers).
-    if (FInFlight.Empty() && !SetEchoTypeFilter(FRaw)) return errno;
+    // A request opens the socket to the types that can answer it, unless it
+    // is open from the requests before. The kernel filter attached at
+    // start-up passes only those about the helper's identifier; which request
+    // each is about, and whether it truly answers it, is judged per datagram
+    // (ForwardAnswers).
+    if (!FOpen) {
+        if (!SetEchoTypeFilter(FRaw)) return errno;
+        FOpen = true;
+    }
     sockaddr_in to{};
     to.sin_family = AF_INET;
     std::memcpy(&to.sin_addr, AOrder.Destination, 4);
@@ -143,6 +187,7 @@ int TEchoService::Send(const THelperOrder& AOrder, std::span<const uint8_t> AMes
     do {
         sent = sendto(FRaw, AMessage.data(), AMessage.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     } while (sent < 0 && errno == EINTR);
+    FQuietAt = NowNs() + kQuietAfterNs;
     if (sent < 0) return errno;
     return static_cast<size_t>(sent) == AMessage.size() ? 0 : EIO;
 }
@@ -150,7 +195,8 @@ int TEchoService::Send(const THelperOrder& AOrder, std::span<const uint8_t> AMes
 void TEchoService::ForwardAnswers() {
     std::array<uint8_t, kHelperMaxDatagram> datagram;
     for (int read = 0; read < kDatagramsPerTurn && !FGone; ++read) {
-        const ssize_t got = recv(FRaw, datagram.data(), datagram.size(), MSG_DONTWAIT);
+        int64_t stampRealNs = 0;
+        const ssize_t got = ReceiveStamped(FRaw, datagram, stampRealNs);
         if (got < 0) return;
         const auto received = std::span<const uint8_t>(datagram.data(), static_cast<size_t>(got));
         // The identifier and sequence point at a request; only the decoder's
@@ -159,11 +205,19 @@ void TEchoService::ForwardAnswers() {
         // the entry goes with it, and whatever follows for it is dropped.
         const auto sequence = SequenceAbout(received, FIdentifier);
         if (!sequence) continue;
-        const TEchoSent* sent = FInFlight.Find(*sequence);
-        if (!sent) continue;
-        if (DecodeDatagram(received, *sent).Verdict == TDecodeVerdict::Skip) continue;
-        std::array<uint8_t, kHelperMaxReply> reply;
-        Reply(reply.data(), BuildAnswerReply(reply, *sequence, received));
+        const TRequestTable::TEntry* entry = FInFlight.Find(*sequence);
+        if (!entry) continue;
+        if (DecodeDatagram(received, entry->Sent).Verdict == TDecodeVerdict::Skip) continue;
+        const int64_t nowNs = NowNs();
+        const int64_t arrivalNs =
+            stampRealNs == 0 ? nowNs : MonotonicArrivalNs(stampRealNs, Now(CLOCK_REALTIME), nowNs);
+        if (arrivalNs > entry->Deadline) {
+            // It came too late; the request's time-out is due.
+            Status(THelperRecordKind::TimedOut, 0, *sequence);
+        } else {
+            std::array<uint8_t, kHelperMaxReply> reply;
+            Reply(reply.data(), BuildAnswerReply(reply, *sequence, arrivalNs, received));
+        }
         Settled(*sequence);
     }
 }
@@ -176,16 +230,13 @@ void TEchoService::ExpireDue(int64_t ANowNs) {
     }
 }
 
-void TEchoService::Settled(uint16_t ASequence) {
-    FInFlight.Remove(ASequence);
-    if (FInFlight.Empty()) Quiet();
-}
+void TEchoService::Settled(uint16_t ASequence) { FInFlight.Remove(ASequence); }
 
 void TEchoService::Quiet() {
-    // Nothing in flight: nothing queues from here on, and nothing queued
-    // earlier stays.
+    // Idle: nothing queues from here on, and nothing queued earlier stays.
     (void)BlockEveryIcmpType(FRaw);
     DropQueuedDatagrams(FRaw);
+    FOpen = false;
 }
 
 void TEchoService::Status(THelperRecordKind AKind, uint32_t ACode, uint16_t ASequence) {

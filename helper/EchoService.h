@@ -3,8 +3,8 @@
 #pragma once
 // The helper's main loop: takes orders from the channel as fast as its rate
 // ceiling allows, sends each echo request on the raw socket, and replies once
-// about each: the one datagram that answers it, a time-out at its deadline,
-// or why it was not sent.
+// about each: the one datagram that answers it with the time it arrived, a
+// time-out at its deadline, or why it was not sent.
 #include <cstddef>
 #include <cstdint>
 
@@ -15,8 +15,8 @@
 class TEchoService {
 public:
     // AChannel: the window's end of the socket pair; ARaw: the raw ICMP
-    // socket, with the identifier filter attached and every ICMP type
-    // blocked: passing nothing yet.
+    // socket, with the identifier filter attached, receive stamps on, and
+    // every ICMP type blocked: passing nothing yet.
     TEchoService(int AChannel, int ARaw, uint16_t AIdentifier);
     // Runs until the channel closes, is half-closed or fails; the exit status.
     int Run();
@@ -39,6 +39,11 @@ private:
     uint16_t FIdentifier;  // put into every request, LSB first like the client's
     int FTtl = -1;         // the raw socket's IP_TTL; -1 until the first order sets it
     bool FGone = false;    // the window's end is closed or failed
+    // The socket passes the types that can answer a request (from the first
+    // request on) until it has been idle for a while; then it is blocked and
+    // emptied again (Quiet), at FQuietAt.
+    bool FOpen = false;
+    int64_t FQuietAt = 0;
     TOrderRate FRate;
     TRequestTable FInFlight;
 };
