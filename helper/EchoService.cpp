@@ -19,11 +19,10 @@
 
 namespace {
 
-// Datagrams read from the raw socket, and orders from the channel, before the
-// loop looks at the other side and the deadlines again: a flood on one side
-// does not starve the other.
-constexpr int kDatagramsPerTurn = 256;
-constexpr int kOrdersPerTurn = 32;
+// Datagrams read from the raw socket before the loop looks at the channel and
+// the deadlines again, as orders are taken one batch at a time: a flood on
+// one side does not starve the other.
+constexpr unsigned kDatagramsPerTurn = 256;
 constexpr int64_t kNsPerMs = 1'000'000;
 // How long the socket stays open to answers once nothing is in flight. The
 // requests of one run follow each other more closely than this, so opening
@@ -40,28 +39,18 @@ int64_t NowNs() { return Now(CLOCK_MONOTONIC); }
 
 constexpr short kChannelEnded = POLLHUP | POLLRDHUP | POLLERR;
 
-// One datagram from the raw socket with the kernel's receive stamp: its
-// length, or -1 when none is queued.
-ssize_t ReceiveStamped(int ARaw, std::span<uint8_t> ADatagram, int64_t& AStampRealNs) {
-    alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(timespec))];
-    iovec part{ADatagram.data(), ADatagram.size()};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    const ssize_t got = recvmsg(ARaw, &message, MSG_DONTWAIT);
-    AStampRealNs = 0;
-    if (got < 0) return got;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+// The kernel's receive stamp of a datagram read with AMessage, in real-time
+// nanoseconds; 0 when it carries none.
+int64_t StampOf(msghdr& AMessage) {
+    for (cmsghdr* c = CMSG_FIRSTHDR(&AMessage); c; c = CMSG_NXTHDR(&AMessage, c)) {
         if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS &&
             c->cmsg_len >= CMSG_LEN(sizeof(timespec))) {
             timespec stamp;
             std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
-            AStampRealNs = Nanoseconds(stamp);
+            return Nanoseconds(stamp);
         }
     }
-    return got;
+    return 0;
 }
 
 }  // namespace
@@ -108,26 +97,36 @@ int TEchoService::Run() {
 }
 
 void TEchoService::TakeOrders() {
-    std::array<uint8_t, kHelperMaxOrder> record;
-    for (int taken = 0; taken < kOrdersPerTurn && !FGone && FRate.WaitNs(NowNs()) == 0; ++taken) {
-        // MSG_TRUNC gives the record's real length, so an oversized one is seen as such.
-        const ssize_t got = recv(FChannel, record.data(), record.size(), MSG_TRUNC | MSG_DONTWAIT);
-        if (got < 0) {
-            if (errno != EINTR && errno != EAGAIN) FGone = true;
-            return;
-        }
-        // An empty read is an empty record or the channel's end; the next
-        // poll tells which.
+    const auto wanted = static_cast<unsigned>(std::min<int64_t>(FRate.Tokens(NowNs()), kOrderBatch));
+    if (wanted == 0) return;
+    // MSG_TRUNC gives each record's real length, so an oversized one is seen
+    // as such.
+    const int got = recvmmsg(FChannel, FOrders.Prepare(), wanted, MSG_TRUNC | MSG_DONTWAIT, nullptr);
+    if (got < 0) {
+        if (errno != EINTR && errno != EAGAIN) FGone = true;
+        return;
+    }
+    // Once the window's end is shut, every receive reads as an empty record,
+    // to the end of the batch. Empty records are orders too (and refused);
+    // a batch that ends in one is looked at once more.
+    if (static_cast<unsigned>(got) == wanted && FOrders.Headers[got - 1].msg_len == 0 && ChannelEnded()) {
+        FGone = true;
+        return;
+    }
+    for (int i = 0; i < got && !FGone; ++i) {
         FRate.Take();
-        THelperOrder order;
-        if (static_cast<size_t>(got) > record.size()) {
-            order = ParseHelperOrder(record);  // for the sequence it names
-            order.Refusal = THelperRefusal::BadLength;
-        } else {
-            order = ParseHelperOrder(std::span<const uint8_t>(record.data(), static_cast<size_t>(got)));
-        }
+        // An oversized record is parsed as far as it was read, for the
+        // sequence it names.
+        THelperOrder order = ParseHelperOrder(FOrders.Message(i));
+        if (FOrders.Headers[i].msg_len > kHelperMaxOrder) order.Refusal = THelperRefusal::BadLength;
         Serve(order);
     }
+}
+
+bool TEchoService::ChannelEnded() const {
+    pollfd entry{FChannel, POLLRDHUP, 0};
+    const timespec now{0, 0};
+    return ppoll(&entry, 1, &now, nullptr) < 0 || (entry.revents & kChannelEnded) != 0;
 }
 
 void TEchoService::Serve(const THelperOrder& AOrder) {
@@ -193,33 +192,37 @@ int TEchoService::Send(const THelperOrder& AOrder, std::span<const uint8_t> AMes
 }
 
 void TEchoService::ForwardAnswers() {
-    std::array<uint8_t, kHelperMaxDatagram> datagram;
-    for (int read = 0; read < kDatagramsPerTurn && !FGone; ++read) {
-        int64_t stampRealNs = 0;
-        const ssize_t got = ReceiveStamped(FRaw, datagram, stampRealNs);
-        if (got < 0) return;
-        const auto received = std::span<const uint8_t>(datagram.data(), static_cast<size_t>(got));
-        // The identifier and sequence point at a request; only the decoder's
-        // full check (the request's data echoed, or its checksum quoted, by
-        // the right host) makes the datagram its answer. One per request:
-        // the entry goes with it, and whatever follows for it is dropped.
-        const auto sequence = SequenceAbout(received, FIdentifier);
-        if (!sequence) continue;
-        const TRequestTable::TEntry* entry = FInFlight.Find(*sequence);
-        if (!entry) continue;
-        if (DecodeDatagram(received, entry->Sent).Verdict == TDecodeVerdict::Skip) continue;
-        const int64_t nowNs = NowNs();
-        const int64_t arrivalNs =
-            stampRealNs == 0 ? nowNs : MonotonicArrivalNs(stampRealNs, Now(CLOCK_REALTIME), nowNs);
-        if (arrivalNs > entry->Deadline) {
-            // It came too late; the request's time-out is due.
-            Status(THelperRecordKind::TimedOut, 0, *sequence);
-        } else {
-            std::array<uint8_t, kHelperMaxReply> reply;
-            Reply(reply.data(), BuildAnswerReply(reply, *sequence, arrivalNs, received));
-        }
-        Settled(*sequence);
+    for (unsigned read = 0; read < kDatagramsPerTurn && !FGone;) {
+        const unsigned wanted = std::min(kDatagramBatch, kDatagramsPerTurn - read);
+        const int got = recvmmsg(FRaw, FDatagrams.Prepare(), wanted, MSG_DONTWAIT, nullptr);
+        if (got <= 0) return;
+        for (int i = 0; i < got && !FGone; ++i) Forward(FDatagrams.Message(i), StampOf(FDatagrams.Headers[i].msg_hdr));
+        read += static_cast<unsigned>(got);
+        // Fewer than asked for: the queue is empty.
+        if (static_cast<unsigned>(got) < wanted) return;
     }
+}
+
+void TEchoService::Forward(std::span<const uint8_t> ADatagram, int64_t AStampRealNs) {
+    // The identifier and sequence point at a request; only the decoder's full
+    // check (the request's data echoed, or its checksum quoted, by the right
+    // host) makes the datagram its answer. One per request: the entry goes
+    // with it, and whatever follows for it is dropped.
+    const auto sequence = SequenceAbout(ADatagram, FIdentifier);
+    if (!sequence) return;
+    const TRequestTable::TEntry* entry = FInFlight.Find(*sequence);
+    if (!entry) return;
+    if (DecodeDatagram(ADatagram, entry->Sent).Verdict == TDecodeVerdict::Skip) return;
+    const int64_t nowNs = NowNs();
+    const int64_t arrivalNs = AStampRealNs == 0 ? nowNs : MonotonicArrivalNs(AStampRealNs, Now(CLOCK_REALTIME), nowNs);
+    if (arrivalNs > entry->Deadline) {
+        // It came too late; the request's time-out is due.
+        Status(THelperRecordKind::TimedOut, 0, *sequence);
+    } else {
+        std::array<uint8_t, kHelperMaxReply> reply;
+        Reply(reply.data(), BuildAnswerReply(reply, *sequence, arrivalNs, ADatagram));
+    }
+    Settled(*sequence);
 }
 
 void TEchoService::ExpireDue(int64_t ANowNs) {
