@@ -69,8 +69,9 @@ bool DropToSecondUser() {
 }  // namespace
 
 void ServeAsSecondUser(int AChannel) {
-    (void)prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (!DropToSecondUser()) _exit(1);
+    // After the switch, which clears it.
+    (void)prctl(PR_SET_PDEATHSIG, SIGKILL);
     for (;;) {
         TCommand command;
         if (recv(AChannel, &command, sizeof command, 0) != static_cast<ssize_t>(sizeof command)) _exit(0);
