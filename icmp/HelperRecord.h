@@ -16,6 +16,7 @@
 //   reply  TimedOut  0x85 0 0 0 | 0 0 0 0 | sequence (2) 0 0     no answer within the limit
 //
 // The sequence is the one in the order's echo request (its bytes 6 and 7).
+// Ready's identifier is the one the helper puts into every request: 0.
 // The arrival is when the kernel received the datagram, in nanoseconds of
 // CLOCK_MONOTONIC (the clock both processes read), below 2^63; 0 when the
 // helper could not tell.
