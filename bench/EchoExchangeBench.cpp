@@ -8,7 +8,12 @@
 // with the client over its own raw socket, and with the client in a process
 // without rights (nobody, no ping sockets), which goes through the echo
 // helper. Exchanges alternate in blocks so that client and floor see the same
-// noise.
+// noise. Over the helper the floor is the raw floor plus one round trip over
+// a socket pair between two processes after the same idle pause as each of
+// the helper's exchanges: what a request to the helper and its reply must
+// cost at least. Beside it, the helper driven straight over its channel
+// from the same child (no echo client between) shows what the helper costs
+// and what the window's side adds.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,9 +26,11 @@
 
 #include "AccessProbe.h"
 #include "AnswerFilterCount.h"
+#include "DirectHelper.h"
 #include "FloorExchange.h"
 #include "IdIcmpClient.h"
 #include "NetworkGuard.h"
+#include "PairRoundTrip.h"
 #include "Samples.h"
 #include "ScopedSysctl.h"
 #include "UnprivilegedWorker.h"
@@ -32,14 +39,18 @@
 namespace {
 
 constexpr double kGoalRatio = 1.3;
-constexpr double kGoalHelperRatio = 2.0;
+constexpr double kGoalHelperRatio = 1.3;
 constexpr int kBlock = 500;
 // Late enough that the client's first look finds nothing, short enough that
 // the cost of what the client does around its wait stays visible.
 constexpr int kAnswerDelayUs = 20;
+// The helper sends at most 2,000 requests a second: back to back, its ceiling
+// and not the exchange would be measured. A pause that is not timed keeps it
+// under the ceiling, so each sample is one exchange.
+constexpr int kHelperPauseUs = 600;
 
 struct TRun {
-    std::vector<double> Client, Floor;
+    std::vector<double> Client, Floor, Pair, Direct;
     int Failures = 0;
     long FiltersAttached = 0;  // by the client, in this process
 };
@@ -71,39 +82,77 @@ TWorkerResult HelperExchanges(int ACount) {
     client.ReceiveTimeout = 1000;
     TWorkerResult result;
     result.Samples.reserve(static_cast<size_t>(ACount));
-    // The helper sends at most 2,000 requests a second: back to back, its
-    // ceiling and not the exchange would be measured. A pause that is not
-    // timed keeps it under the ceiling, so each sample is one exchange.
     for (int i = 0; i < ACount; ++i) {
-        std::this_thread::sleep_for(std::chrono::microseconds(600));
+        std::this_thread::sleep_for(std::chrono::microseconds(kHelperPauseUs));
         InProcessClient(client)(1, result.Samples, result.Failures);
+    }
+    return result;
+}
+
+constexpr int kHelperJob = kProbeJob + 1;
+constexpr int kDirectJob = kProbeJob + 2;
+
+// Exchanges with the helper straight over its channel, in the same child.
+TWorkerResult DirectExchanges(int ACount) {
+    static TDirectHelper helper;
+    static uint16_t sequence = 1;
+    TWorkerResult result;
+    for (int i = 0; i < ACount; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(kHelperPauseUs));
+        const double took = helper.Running() ? helper.Exchange(sequence++) : -1;
+        if (took < 0) ++result.Failures;
+        result.Samples.push_back(took);
     }
     return result;
 }
 
 TClientBlock HelperClient(TUnprivilegedWorker& AWorker) {
     return [&AWorker](int ACount, std::vector<double>& ASamples, int& AFailures) {
-        const TWorkerResult result = AWorker.Run(kProbeJob + 1, ACount);
+        const TWorkerResult result = AWorker.Run(kHelperJob, ACount);
         ASamples.insert(ASamples.end(), result.Samples.begin(), result.Samples.end());
         AFailures += result.Failures;
     };
 }
 
-TRun MeasureRun(const TClientBlock& AClient, int ACount, uint16_t& ASequence) {
+// Over the helper: the socket-pair round trips that join the floor, and the
+// child that also drives the helper directly.
+struct THelperFloor {
+    TPairRoundTrip& Pair;
+    TUnprivilegedWorker& Worker;
+};
+
+TRun MeasureRun(const TClientBlock& AClient, const THelperFloor* AHelper, int ACount, uint16_t& ASequence) {
     TRun run;
     run.Client.reserve(ACount);
     run.Floor.reserve(ACount);
     const auto identifier = static_cast<uint16_t>(getpid() ^ 0x5A5A);
+    // Half a block of round trips over the pair. Between the client's helper
+    // and the one driven directly they keep each side's socket quiet: both
+    // send under identifier 0, and a helper whose socket is still open to
+    // answers reads the other's too.
+    const auto pairs = [&](int ACountOfPairs) {
+        for (int i = 0; AHelper && i < ACountOfPairs; ++i) {
+            const double roundTrip = AHelper->Pair.Measure(kHelperPauseUs);
+            if (roundTrip < 0) ++run.Failures;
+            run.Pair.push_back(roundTrip);
+        }
+    };
     for (int done = 0; done < ACount; done += kBlock) {
         const int block = std::min(kBlock, ACount - done);
         const long attachedBefore = AnswerFiltersAttached();
         AClient(block, run.Client, run.Failures);
         run.FiltersAttached += AnswerFiltersAttached() - attachedBefore;
+        pairs(block / 2);
         for (int i = 0; i < block; ++i) {
             const auto start = TClock::now();
             if (!FloorExchange(0x7F000001, identifier, ASequence++)) ++run.Failures;
             run.Floor.push_back(MicrosecondsSince(start));
         }
+        if (!AHelper) continue;
+        const TWorkerResult direct = AHelper->Worker.Run(kDirectJob, block);
+        run.Direct.insert(run.Direct.end(), direct.Samples.begin(), direct.Samples.end());
+        run.Failures += direct.Failures;
+        pairs(block - block / 2);
     }
     return run;
 }
@@ -115,36 +164,44 @@ std::string Percent(long APart, long AWhole) {
 // Prints the table of one setting and its RESULT line. The answer filters
 // are counted only for a client in this process.
 void MeasureSetting(const char* ATitle, const char* AResultName, const TClientBlock& AClient, bool AInProcess,
-                    int ACount, int ARuns, double AGoal) {
+                    const THelperFloor* AHelper, int ACount, int ARuns, double AGoal) {
     uint16_t sequence = 1;
-    MeasureRun(AClient, 1000, sequence);  // warm caches and the kernel's socket slabs
+    MeasureRun(AClient, AHelper, 1000, sequence);  // warm caches and the kernel's socket slabs
 
     std::printf("%s: %d exchanges per run, %d runs (microseconds)\n", ATitle, ACount, ARuns);
-    TTable table({"run", "client median", "client p99", "floor median", "floor p99", "client/floor",
-                  "answer filter attached", "failures"});
-    std::vector<double> clientMedians, floorMedians, clientP99s, floorP99s, ratios;
+    TTable table({"run", "client median", "client p99", "floor median", "floor p99", "pair median", "pair p99",
+                  "direct median", AHelper ? "client/(floor+pair)" : "client/floor", "answer filter attached",
+                  "failures"});
+    std::vector<double> clientMedians, floorMedians, pairMedians, directMedians, clientP99s, floorP99s, pairP99s,
+        ratios;
     int failures = 0;
     long attached = 0;
+    const auto helperCell = [&](double AValue) { return AHelper ? Fixed(AValue, 2) : std::string("-"); };
     for (int r = 1; r <= ARuns; ++r) {
-        const TRun run = MeasureRun(AClient, ACount, sequence);
+        const TRun run = MeasureRun(AClient, AHelper, ACount, sequence);
         clientMedians.push_back(Median(run.Client));
         floorMedians.push_back(Median(run.Floor));
+        pairMedians.push_back(Median(run.Pair));
+        directMedians.push_back(Median(run.Direct));
         clientP99s.push_back(Quantile(run.Client, 0.99));
         floorP99s.push_back(Quantile(run.Floor, 0.99));
-        ratios.push_back(clientMedians.back() / floorMedians.back());
+        pairP99s.push_back(Quantile(run.Pair, 0.99));
+        ratios.push_back(clientMedians.back() / (floorMedians.back() + pairMedians.back()));
         failures += run.Failures;
         attached += run.FiltersAttached;
         table.Row({std::to_string(r), Fixed(clientMedians.back(), 2), Fixed(clientP99s.back(), 2),
-                   Fixed(floorMedians.back(), 2), Fixed(floorP99s.back(), 2), Fixed(ratios.back(), 3),
+                   Fixed(floorMedians.back(), 2), Fixed(floorP99s.back(), 2), helperCell(pairMedians.back()),
+                   helperCell(pairP99s.back()), helperCell(directMedians.back()), Fixed(ratios.back(), 3),
                    AInProcess ? Percent(run.FiltersAttached, ACount) : "-", std::to_string(run.Failures)});
     }
     const std::string allAttached = AInProcess ? Percent(attached, ACount * ARuns) + " (all)" : "-";
     table.Row({"median", Fixed(Median(clientMedians), 2), Fixed(Median(clientP99s), 2), Fixed(Median(floorMedians), 2),
-               Fixed(Median(floorP99s), 2), Fixed(Median(ratios), 3), allAttached, std::to_string(failures)});
+               Fixed(Median(floorP99s), 2), helperCell(Median(pairMedians)), helperCell(Median(pairP99s)),
+               helperCell(Median(directMedians)), Fixed(Median(ratios), 3), allAttached, std::to_string(failures)});
     table.Print();
     const double ratio = Median(ratios);
-    std::printf("RESULT %s client/floor median ratio %.3f (goal <= %.1f): %s\n\n", AResultName, ratio, AGoal,
-                ratio <= AGoal && failures == 0 ? "MET" : "MISSED");
+    std::printf("RESULT %s client/%s median ratio %.3f (goal <= %.1f): %s\n\n", AResultName,
+                AHelper ? "(floor+pair)" : "floor", ratio, AGoal, ratio <= AGoal && failures == 0 ? "MET" : "MISSED");
 }
 
 }  // namespace
@@ -160,20 +217,26 @@ int main(int argc, char** argv) {
     // No ping sockets for anyone in this namespace, so that the child has no
     // way but the helper. Set before the child starts; it checks.
     const TScopedSysctl noPingSockets("/proc/sys/net/ipv4/ping_group_range", "1 0");
-    TUnprivilegedWorker worker(
-        [](int AKind, int ACount) { return AKind == kProbeJob ? ProbeJob() : HelperExchanges(ACount); });
-    const bool viaHelper = noPingSockets.Holds() && ChildColumnRuns(worker, TIcmpAccess::Helper, "Echo exchange");
+    TPairRoundTrip pair;
+    TUnprivilegedWorker worker([](int AKind, int ACount) {
+        if (AKind == kProbeJob) return ProbeJob();
+        return AKind == kDirectJob ? DirectExchanges(ACount) : HelperExchanges(ACount);
+    });
+    const bool viaHelper =
+        noPingSockets.Holds() && pair.Running() && ChildColumnRuns(worker, TIcmpAccess::Helper, "Echo exchange");
     if (!noPingSockets.Holds())
         std::printf("Echo exchange over the echo helper: SKIPPED: cannot refuse ping sockets\n");
 
+    const THelperFloor helperFloor{pair, worker};
     TIdIcmpClient client;
     client.Host = "127.0.0.1";
     client.ReceiveTimeout = 1000;
     MeasureSetting("Echo exchange with 127.0.0.1, answered by the kernel", "echo-exchange", InProcessClient(client),
-                   true, count, runs, kGoalRatio);
+                   true, nullptr, count, runs, kGoalRatio);
     if (viaHelper)
         MeasureSetting("Echo exchange with 127.0.0.1 over the echo helper, answered by the kernel",
-                       "echo-exchange-helper", HelperClient(worker), false, count, runs, kGoalHelperRatio);
+                       "echo-exchange-helper", HelperClient(worker), false, &helperFloor, count, runs,
+                       kGoalHelperRatio);
 
     const TScopedSysctl ignoreEchoes("/proc/sys/net/ipv4/icmp_echo_ignore_all", "1");
     const TUserSpaceResponder responder(kAnswerDelayUs);
@@ -185,9 +248,10 @@ int main(int argc, char** argv) {
     }
     const std::string title = "Echo exchange with 127.0.0.1, answered " + std::to_string(kAnswerDelayUs) +
                               " us late by a responder in user space";
-    MeasureSetting(title.c_str(), "echo-exchange-late-answer", InProcessClient(client), true, count, runs, kGoalRatio);
+    MeasureSetting(title.c_str(), "echo-exchange-late-answer", InProcessClient(client), true, nullptr, count, runs,
+                   kGoalRatio);
     if (viaHelper)
         MeasureSetting((title + ", over the echo helper").c_str(), "echo-exchange-helper-late-answer",
-                       HelperClient(worker), false, count, runs, kGoalHelperRatio);
+                       HelperClient(worker), false, &helperFloor, count, runs, kGoalHelperRatio);
     return 0;
 }

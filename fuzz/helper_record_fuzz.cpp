@@ -47,14 +47,15 @@ void CheckReply(const std::vector<uint8_t>& ARecord) {
     size_t length = 0;
     if (reply.Kind == THelperRecordKind::Answer) {
         FUZZ_CHECK(reply.Datagram.size() <= kHelperMaxDatagram);
-        length = BuildAnswerReply(rebuilt, reply.Sequence, reply.Datagram);
+        FUZZ_CHECK(reply.ArrivalNs >= 0);
+        length = BuildAnswerReply(rebuilt, reply.Sequence, reply.ArrivalNs, reply.Datagram);
     } else if (reply.Kind == THelperRecordKind::Ready) {
-        FUZZ_CHECK(reply.Sequence == 0);
+        FUZZ_CHECK(reply.Sequence == 0 && reply.ArrivalNs == 0);
         length = BuildStatusReply(rebuilt, reply.Kind, reply.Code, reply.Identifier);
     } else {
         FUZZ_CHECK(reply.Kind == THelperRecordKind::Failed || reply.Kind == THelperRecordKind::Refused ||
                    reply.Kind == THelperRecordKind::TimedOut);
-        FUZZ_CHECK(reply.Identifier == 0);
+        FUZZ_CHECK(reply.Identifier == 0 && reply.ArrivalNs == 0);
         if (reply.Kind == THelperRecordKind::TimedOut) FUZZ_CHECK(reply.Code == 0);
         length = BuildStatusReply(rebuilt, reply.Kind, reply.Code, reply.Sequence);
     }

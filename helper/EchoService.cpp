@@ -12,26 +12,46 @@
 #include <span>
 #include <sys/socket.h>
 
+#include "ArrivalTime.h"
 #include "EchoAnswerFilter.h"
 #include "EchoWire.h"
 #include "IcmpPacket.h"
 
 namespace {
 
-// Datagrams read from the raw socket, and orders from the channel, before the
-// loop looks at the other side and the deadlines again: a flood on one side
-// does not starve the other.
-constexpr int kDatagramsPerTurn = 256;
-constexpr int kOrdersPerTurn = 32;
+// Datagrams read from the raw socket before the loop looks at the channel and
+// the deadlines again, as orders are taken one batch at a time: a flood on
+// one side does not starve the other.
+constexpr unsigned kDatagramsPerTurn = 256;
 constexpr int64_t kNsPerMs = 1'000'000;
+// How long the socket stays open to answers once nothing is in flight. The
+// requests of one run follow each other more closely than this, so opening
+// and closing it costs nothing per request; between runs nothing queues.
+constexpr int64_t kQuietAfterNs = 100 * kNsPerMs;
 
-int64_t NowNs() {
+int64_t Now(clockid_t AClock) {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    clock_gettime(AClock, &now);
+    return Nanoseconds(now);
 }
 
+int64_t NowNs() { return Now(CLOCK_MONOTONIC); }
+
 constexpr short kChannelEnded = POLLHUP | POLLRDHUP | POLLERR;
+
+// The kernel's receive stamp of a datagram read with AMessage, in real-time
+// nanoseconds; 0 when it carries none.
+int64_t StampOf(msghdr& AMessage) {
+    for (cmsghdr* c = CMSG_FIRSTHDR(&AMessage); c; c = CMSG_NXTHDR(&AMessage, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS &&
+            c->cmsg_len >= CMSG_LEN(sizeof(timespec))) {
+            timespec stamp;
+            std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+            return Nanoseconds(stamp);
+        }
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -41,15 +61,25 @@ TEchoService::TEchoService(int AChannel, int ARaw, uint16_t AIdentifier)
 int TEchoService::Run() {
     while (!FGone) {
         const int64_t now = NowNs();
-        ExpireDue(now);
+        if (!FInFlight.Empty() && FInFlight.EarliestDeadline() <= now) {
+            // What arrived before the deadline counts, read or not.
+            ForwardAnswers();
+            ExpireDue(now);
+        }
+        if (FInFlight.Empty() && FOpen && FQuietAt <= now) Quiet();
         // The channel is read only while a token is there: an eager writer
         // then finds the channel full and waits (back-pressure), while a
         // half-close is still seen at once.
         const int64_t tokenIn = FRate.WaitNs(now);
         int64_t waitNs = tokenIn > 0 ? tokenIn : -1;
-        if (!FInFlight.Empty()) {
-            const int64_t due = std::max<int64_t>(FInFlight.EarliestDeadline() - now, 0);
+        const auto until = [&](int64_t AAt) {
+            const int64_t due = std::max<int64_t>(AAt - now, 0);
             waitNs = waitNs < 0 ? due : std::min(waitNs, due);
+        };
+        if (!FInFlight.Empty()) {
+            until(FInFlight.EarliestDeadline());
+        } else if (FOpen) {
+            until(FQuietAt);
         }
         pollfd entries[2] = {{FChannel, static_cast<short>(POLLRDHUP | (tokenIn == 0 ? POLLIN : 0)), 0},
                              {FRaw, POLLIN, 0}};
@@ -67,26 +97,36 @@ int TEchoService::Run() {
 }
 
 void TEchoService::TakeOrders() {
-    std::array<uint8_t, kHelperMaxOrder> record;
-    for (int taken = 0; taken < kOrdersPerTurn && !FGone && FRate.WaitNs(NowNs()) == 0; ++taken) {
-        // MSG_TRUNC gives the record's real length, so an oversized one is seen as such.
-        const ssize_t got = recv(FChannel, record.data(), record.size(), MSG_TRUNC | MSG_DONTWAIT);
-        if (got < 0) {
-            if (errno != EINTR && errno != EAGAIN) FGone = true;
-            return;
-        }
-        // An empty read is an empty record or the channel's end; the next
-        // poll tells which.
+    const auto wanted = static_cast<unsigned>(std::min<int64_t>(FRate.Tokens(NowNs()), kOrderBatch));
+    if (wanted == 0) return;
+    // MSG_TRUNC gives each record's real length, so an oversized one is seen
+    // as such.
+    const int got = recvmmsg(FChannel, FOrders.Prepare(), wanted, MSG_TRUNC | MSG_DONTWAIT, nullptr);
+    if (got < 0) {
+        if (errno != EINTR && errno != EAGAIN) FGone = true;
+        return;
+    }
+    // Once the window's end is shut, every receive reads as an empty record,
+    // to the end of the batch. Empty records are orders too (and refused);
+    // a batch that ends in one is looked at once more.
+    if (static_cast<unsigned>(got) == wanted && FOrders.Headers[got - 1].msg_len == 0 && ChannelEnded()) {
+        FGone = true;
+        return;
+    }
+    for (int i = 0; i < got && !FGone; ++i) {
         FRate.Take();
-        THelperOrder order;
-        if (static_cast<size_t>(got) > record.size()) {
-            order = ParseHelperOrder(record);  // for the sequence it names
-            order.Refusal = THelperRefusal::BadLength;
-        } else {
-            order = ParseHelperOrder(std::span<const uint8_t>(record.data(), static_cast<size_t>(got)));
-        }
+        // An oversized record is parsed as far as it was read, for the
+        // sequence it names.
+        THelperOrder order = ParseHelperOrder(FOrders.Message(i));
+        if (FOrders.Headers[i].msg_len > kHelperMaxOrder) order.Refusal = THelperRefusal::BadLength;
         Serve(order);
     }
+}
+
+bool TEchoService::ChannelEnded() const {
+    pollfd entry{FChannel, POLLRDHUP, 0};
+    const timespec now{0, 0};
+    return ppoll(&entry, 1, &now, nullptr) < 0 || (entry.revents & kChannelEnded) != 0;
 }
 
 void TEchoService::Serve(const THelperOrder& AOrder) {
@@ -116,7 +156,6 @@ void TEchoService::Serve(const THelperOrder& AOrder) {
     const int code = Send(AOrder, message);
     if (code != 0) {
         Status(THelperRecordKind::Failed, static_cast<uint32_t>(code), AOrder.Sequence);
-        if (FInFlight.Empty()) Quiet();
         return;
     }
     TIpv4Address target;
@@ -131,11 +170,15 @@ int TEchoService::Send(const THelperOrder& AOrder, std::span<const uint8_t> AMes
         if (setsockopt(FRaw, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl) != 0) return errno;
         FTtl = ttl;
     }
-    // The first request in flight opens the socket to the types that can
-    // answer it. The kernel filter attached at start-up passes only those
-    // about the helper's identifier; which request each is about, and whether
-    // it truly answers it, is judged per datagram (ForwardAnswers).
-    if (FInFlight.Empty() && !SetEchoTypeFilter(FRaw)) return errno;
+    // A request opens the socket to the types that can answer it, unless it
+    // is open from the requests before. The kernel filter attached at
+    // start-up passes only those about the helper's identifier; which request
+    // each is about, and whether it truly answers it, is judged per datagram
+    // (ForwardAnswers).
+    if (!FOpen) {
+        if (!SetEchoTypeFilter(FRaw)) return errno;
+        FOpen = true;
+    }
     sockaddr_in to{};
     to.sin_family = AF_INET;
     std::memcpy(&to.sin_addr, AOrder.Destination, 4);
@@ -143,29 +186,43 @@ int TEchoService::Send(const THelperOrder& AOrder, std::span<const uint8_t> AMes
     do {
         sent = sendto(FRaw, AMessage.data(), AMessage.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     } while (sent < 0 && errno == EINTR);
+    FQuietAt = NowNs() + kQuietAfterNs;
     if (sent < 0) return errno;
     return static_cast<size_t>(sent) == AMessage.size() ? 0 : EIO;
 }
 
 void TEchoService::ForwardAnswers() {
-    std::array<uint8_t, kHelperMaxDatagram> datagram;
-    for (int read = 0; read < kDatagramsPerTurn && !FGone; ++read) {
-        const ssize_t got = recv(FRaw, datagram.data(), datagram.size(), MSG_DONTWAIT);
-        if (got < 0) return;
-        const auto received = std::span<const uint8_t>(datagram.data(), static_cast<size_t>(got));
-        // The identifier and sequence point at a request; only the decoder's
-        // full check (the request's data echoed, or its checksum quoted, by
-        // the right host) makes the datagram its answer. One per request:
-        // the entry goes with it, and whatever follows for it is dropped.
-        const auto sequence = SequenceAbout(received, FIdentifier);
-        if (!sequence) continue;
-        const TEchoSent* sent = FInFlight.Find(*sequence);
-        if (!sent) continue;
-        if (DecodeDatagram(received, *sent).Verdict == TDecodeVerdict::Skip) continue;
-        std::array<uint8_t, kHelperMaxReply> reply;
-        Reply(reply.data(), BuildAnswerReply(reply, *sequence, received));
-        Settled(*sequence);
+    for (unsigned read = 0; read < kDatagramsPerTurn && !FGone;) {
+        const unsigned wanted = std::min(kDatagramBatch, kDatagramsPerTurn - read);
+        const int got = recvmmsg(FRaw, FDatagrams.Prepare(), wanted, MSG_DONTWAIT, nullptr);
+        if (got <= 0) return;
+        for (int i = 0; i < got && !FGone; ++i) Forward(FDatagrams.Message(i), StampOf(FDatagrams.Headers[i].msg_hdr));
+        read += static_cast<unsigned>(got);
+        // Fewer than asked for: the queue is empty.
+        if (static_cast<unsigned>(got) < wanted) return;
     }
+}
+
+void TEchoService::Forward(std::span<const uint8_t> ADatagram, int64_t AStampRealNs) {
+    // The identifier and sequence point at a request; only the decoder's full
+    // check (the request's data echoed, or its checksum quoted, by the right
+    // host) makes the datagram its answer. One per request: the entry goes
+    // with it, and whatever follows for it is dropped.
+    const auto sequence = SequenceAbout(ADatagram, FIdentifier);
+    if (!sequence) return;
+    const TRequestTable::TEntry* entry = FInFlight.Find(*sequence);
+    if (!entry) return;
+    if (DecodeDatagram(ADatagram, entry->Sent).Verdict == TDecodeVerdict::Skip) return;
+    const int64_t nowNs = NowNs();
+    const int64_t arrivalNs = AStampRealNs == 0 ? nowNs : MonotonicArrivalNs(AStampRealNs, Now(CLOCK_REALTIME), nowNs);
+    if (arrivalNs > entry->Deadline) {
+        // It came too late; the request's time-out is due.
+        Status(THelperRecordKind::TimedOut, 0, *sequence);
+    } else {
+        std::array<uint8_t, kHelperMaxReply> reply;
+        Reply(reply.data(), BuildAnswerReply(reply, *sequence, arrivalNs, ADatagram));
+    }
+    Settled(*sequence);
 }
 
 void TEchoService::ExpireDue(int64_t ANowNs) {
@@ -176,16 +233,13 @@ void TEchoService::ExpireDue(int64_t ANowNs) {
     }
 }
 
-void TEchoService::Settled(uint16_t ASequence) {
-    FInFlight.Remove(ASequence);
-    if (FInFlight.Empty()) Quiet();
-}
+void TEchoService::Settled(uint16_t ASequence) { FInFlight.Remove(ASequence); }
 
 void TEchoService::Quiet() {
-    // Nothing in flight: nothing queues from here on, and nothing queued
-    // earlier stays.
+    // Idle: nothing queues from here on, and nothing queued earlier stays.
     (void)BlockEveryIcmpType(FRaw);
     DropQueuedDatagrams(FRaw);
+    FOpen = false;
 }
 
 void TEchoService::Status(THelperRecordKind AKind, uint32_t ACode, uint16_t ASequence) {

@@ -3,10 +3,16 @@
 #pragma once
 // The helper's main loop: takes orders from the channel as fast as its rate
 // ceiling allows, sends each echo request on the raw socket, and replies once
-// about each: the one datagram that answers it, a time-out at its deadline,
-// or why it was not sent.
+// about each: the one datagram that answers it with the time it arrived, a
+// time-out at its deadline, or why it was not sent.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
+#include <span>
+#include <sys/socket.h>
+#include <sys/uio.h>
 
 #include "HelperRecord.h"
 #include "OrderRate.h"
@@ -15,18 +21,26 @@
 class TEchoService {
 public:
     // AChannel: the window's end of the socket pair; ARaw: the raw ICMP
-    // socket, with the identifier filter attached and every ICMP type
-    // blocked: passing nothing yet.
+    // socket, with the identifier filter attached, receive stamps on, and
+    // every ICMP type blocked: passing nothing yet.
     TEchoService(int AChannel, int ARaw, uint16_t AIdentifier);
     // Runs until the channel closes, is half-closed or fails; the exit status.
     int Run();
 
+    // Orders read from the channel, and datagrams from the raw socket, with
+    // one system call: as many as are queued, up to these.
+    static constexpr unsigned kOrderBatch = 32;
+    static constexpr unsigned kDatagramBatch = 16;
+
 private:
     void TakeOrders();
+    bool ChannelEnded() const;
     void Serve(const THelperOrder& AOrder);
     // The send itself: 0, or the errno of what failed.
     int Send(const THelperOrder& AOrder, std::span<const uint8_t> AMessage);
     void ForwardAnswers();
+    // One datagram read; AStampRealNs the kernel's receive stamp, 0 if none.
+    void Forward(std::span<const uint8_t> ADatagram, int64_t AStampRealNs);
     void ExpireDue(int64_t ANowNs);
     // The request is answered or given up: its entry goes.
     void Settled(uint16_t ASequence);
@@ -39,6 +53,39 @@ private:
     uint16_t FIdentifier;  // put into every request, LSB first like the client's
     int FTtl = -1;         // the raw socket's IP_TTL; -1 until the first order sets it
     bool FGone = false;    // the window's end is closed or failed
+    // The socket passes the types that can answer a request (from the first
+    // request on) until it has been idle for a while; then it is blocked and
+    // emptied again (Quiet), at FQuietAt.
+    bool FOpen = false;
+    int64_t FQuietAt = 0;
     TOrderRate FRate;
     TRequestTable FInFlight;
+
+    // What one recvmmsg fills.
+    template <unsigned ACount, size_t ASize, size_t AControl>
+    struct TBatch {
+        std::array<std::array<uint8_t, ASize>, ACount> Bytes;
+        std::array<iovec, ACount> Parts;
+        std::array<mmsghdr, ACount> Headers;
+        alignas(cmsghdr) std::array<std::array<uint8_t, AControl>, ACount> Control;
+        // Ready for up to ACount messages; the headers the call takes.
+        mmsghdr* Prepare() {
+            for (unsigned i = 0; i < ACount; ++i) {
+                Parts[i] = {Bytes[i].data(), ASize};
+                Headers[i] = {};
+                Headers[i].msg_hdr.msg_iov = &Parts[i];
+                Headers[i].msg_hdr.msg_iovlen = 1;
+                if (AControl > 0) {
+                    Headers[i].msg_hdr.msg_control = Control[i].data();
+                    Headers[i].msg_hdr.msg_controllen = AControl;
+                }
+            }
+            return Headers.data();
+        }
+        std::span<const uint8_t> Message(unsigned AIndex) const {
+            return {Bytes[AIndex].data(), std::min<size_t>(Headers[AIndex].msg_len, ASize)};
+        }
+    };
+    TBatch<kOrderBatch, kHelperMaxOrder, 0> FOrders;
+    TBatch<kDatagramBatch, kHelperMaxDatagram, CMSG_SPACE(sizeof(timespec))> FDatagrams;
 };

@@ -19,7 +19,9 @@ public:
 
     // Nanoseconds until an order may be taken; 0 when one may be now.
     int64_t WaitNs(int64_t ANowNs);
-    // Spends a token; only after WaitNs gave 0.
+    // The orders that may be taken now, one token each.
+    int64_t Tokens(int64_t ANowNs) { return WaitNs(ANowNs) == 0 ? FCreditNs / kCostNs : 0; }
+    // Spends a token; only while Tokens gives more than 0.
     void Take() noexcept { FCreditNs -= kCostNs; }
 
 private:

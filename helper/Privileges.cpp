@@ -61,16 +61,17 @@ bool DropAllCapabilities() {
 
 bool AllowOnlyEchoCalls() {
 #if defined(__x86_64__) || defined(__aarch64__)
-    // The main loop waits, reads and writes records and datagrams, sets the
-    // TTL and the ICMP type filter, and ends. Memory calls stay for the C++
+    // The main loop waits, reads and writes records and datagrams (several
+    // at a time, with their receive stamps), sets the TTL and the ICMP type
+    // filter, and ends. Memory calls stay for the C++
     // runtime; nothing opens, executes, maps a file or makes a socket.
     static const unsigned allowed[] = {
 #ifdef __NR_poll
         __NR_poll,
 #endif
-        __NR_ppoll,        __NR_recvfrom,        __NR_recvmsg, __NR_sendto,     __NR_sendmsg,
-        __NR_setsockopt,   __NR_clock_gettime,   __NR_brk,     __NR_mmap,       __NR_munmap,
-        __NR_rt_sigreturn, __NR_restart_syscall, __NR_exit,    __NR_exit_group,
+        __NR_ppoll,   __NR_recvfrom,     __NR_recvmsg,         __NR_recvmmsg, __NR_sendto,
+        __NR_sendmsg, __NR_setsockopt,   __NR_clock_gettime,   __NR_brk,      __NR_mmap,
+        __NR_munmap,  __NR_rt_sigreturn, __NR_restart_syscall, __NR_exit,     __NR_exit_group,
     };
     constexpr size_t count = sizeof allowed / sizeof allowed[0];
     sock_filter code[4 + 2 * count + 1];

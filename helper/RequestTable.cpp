@@ -13,9 +13,9 @@ TRequestTable::TAdd TRequestTable::Add(const TEchoSent& ASent, int64_t ADeadline
     return TAdd::Added;
 }
 
-const TEchoSent* TRequestTable::Find(uint16_t ASequence) const {
+const TRequestTable::TEntry* TRequestTable::Find(uint16_t ASequence) const {
     const uint16_t position = FPositionOf[ASequence];
-    return position == 0 ? nullptr : &FHeap[position - 1u].Sent;
+    return position == 0 ? nullptr : &FHeap[position - 1u];
 }
 
 void TRequestTable::Remove(uint16_t ASequence) {

@@ -16,12 +16,16 @@
 class TRequestTable {
 public:
     enum class TAdd { Added, SequenceInFlight, Full };
+    struct TEntry {
+        int64_t Deadline = 0;
+        TEchoSent Sent;
+    };
 
     // ASent is the request as it left; its Sequence is the key. ADeadline is
     // on the caller's clock (nanoseconds of the monotonic clock).
     TAdd Add(const TEchoSent& ASent, int64_t ADeadline);
-    // The request in flight with ASequence, or nullptr.
-    const TEchoSent* Find(uint16_t ASequence) const;
+    // The request in flight with ASequence and its deadline, or nullptr.
+    const TEntry* Find(uint16_t ASequence) const;
     void Remove(uint16_t ASequence);
 
     bool Empty() const noexcept { return FCount == 0; }
@@ -31,10 +35,6 @@ public:
     int64_t EarliestDeadline() const noexcept { return FHeap[0].Deadline; }
 
 private:
-    struct TEntry {
-        int64_t Deadline = 0;
-        TEchoSent Sent;
-    };
     void Place(size_t AAt, const TEntry& AEntry);
     void SiftUp(size_t AAt);
     void SiftDown(size_t AAt);
@@ -43,4 +43,5 @@ private:
     size_t FCount = 0;
     // Heap position + 1 of each sequence in flight; 0 for the others.
     std::array<uint16_t, 65536> FPositionOf{};
+    static_assert(kHelperMaxInFlight <= 65535, "a heap position + 1 fits 16 bits");
 };

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "ArrivalTime.h"
 #include "EchoAnswerFilter.h"
 #include "EchoService.h"
 #include "HelperRecord.h"
@@ -18,6 +19,16 @@
 namespace {
 
 constexpr int kChannel = 0;
+
+// The identifier in every request the helper sends, for its whole life. The
+// kernel never gives 0 to a ping socket (it skips 0 when it picks one), so the
+// echo replies and ICMP errors our requests draw can reach no one's ping
+// socket; and no user can steer a constant, as one could steer a process id
+// to match another's ping socket. Every user's helper sends under 0: what
+// tells their answers apart is what the request carries (its tick, the
+// window's per-request secret) and its target, which the helper checks
+// before it hands a datagram over.
+constexpr uint16_t kHelperIdentifier = 0;
 
 // True when AHandle is a local sequenced-packet socket, as only the window's
 // process hands over.
@@ -52,16 +63,16 @@ int main() {
         SayReady(errno);
         return 1;
     }
-    // Every request carries the helper's process id, as ping's do; asked
-    // before the allow-list leaves getpid out.
-    const auto identifier = static_cast<uint16_t>(getpid() & 0xFFFF);
     const int raw = OpenRawIcmpSocket();
     const int openError = raw < 0 ? errno : 0;
     if (raw >= 0) {
         // Nothing queues until the first request is in flight; from then on
         // only what is about the helper's own requests can (see TEchoService).
         (void)BlockEveryIcmpType(raw);
-        (void)AttachEchoIdentifierFilter(raw, identifier);
+        (void)AttachEchoIdentifierFilter(raw, kHelperIdentifier);
+        // The kernel's receive time of every datagram: an answer counts from
+        // when it arrived, not from when this loop got round to it.
+        (void)AskArrivalTimes(raw);
     }
     if (!DropAllCapabilities()) {
         SayReady(ENOTSUP);
@@ -76,8 +87,8 @@ int main() {
         return 1;
     }
     DropQueuedDatagrams(raw);
-    SayReady(0, identifier);
+    SayReady(0, kHelperIdentifier);
     // Static: the table of requests in flight is a few hundred kilobytes.
-    static TEchoService service(kChannel, raw, identifier);
+    static TEchoService service(kChannel, raw, kHelperIdentifier);
     return service.Run();
 }

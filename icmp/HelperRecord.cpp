@@ -19,6 +19,7 @@ constexpr size_t kLimitAt = 12;
 constexpr size_t kCodeAt = 4;    // status replies
 constexpr size_t kNumberAt = 8;  // status replies: identifier or sequence
 constexpr size_t kAnswerSequenceAt = 4;
+constexpr size_t kAnswerArrivalAt = 8;
 
 // Kind byte, then three zero bytes.
 void PutKind(std::span<uint8_t> AOut, THelperRecordKind AKind) {
@@ -95,11 +96,15 @@ size_t BuildStatusReply(std::span<uint8_t> AOut, THelperRecordKind AKind, uint32
     return kHelperStatusRecord;
 }
 
-size_t BuildAnswerReply(std::span<uint8_t> AOut, uint16_t ASequence, std::span<const uint8_t> ADatagram) {
+size_t BuildAnswerReply(std::span<uint8_t> AOut, uint16_t ASequence, int64_t AArrivalNs,
+                        std::span<const uint8_t> ADatagram) {
     const size_t datagram = std::min(ADatagram.size(), kHelperMaxDatagram);
     PutKind(AOut, THelperRecordKind::Answer);
     Store(AOut, kAnswerSequenceAt, ASequence, 2);
     AOut[kAnswerSequenceAt + 2] = AOut[kAnswerSequenceAt + 3] = 0;
+    const auto arrival = static_cast<uint64_t>(std::max<int64_t>(AArrivalNs, 0));
+    Store(AOut, kAnswerArrivalAt, static_cast<uint32_t>(arrival), 4);
+    Store(AOut, kAnswerArrivalAt + 4, static_cast<uint32_t>(arrival >> 32), 4);
     if (datagram > 0) std::memcpy(&AOut[kHelperAnswerHeader], ADatagram.data(), datagram);
     return kHelperAnswerHeader + datagram;
 }
@@ -112,6 +117,11 @@ THelperReply ParseHelperReply(std::span<const uint8_t> ARecord) {
         if (ARecord.size() < kHelperAnswerHeader || ARecord.size() > kHelperMaxReply) return reply;
         if (!ZeroAfterNumber(ARecord, kAnswerSequenceAt)) return reply;
         reply.Sequence = Load16(ARecord, kAnswerSequenceAt);
+        const uint64_t arrival =
+            Load32(ARecord, kAnswerArrivalAt) | (static_cast<uint64_t>(Load32(ARecord, kAnswerArrivalAt + 4)) << 32);
+        // No clock reading reaches 2^63 ns (292 years).
+        if (arrival >> 63) return reply;
+        reply.ArrivalNs = static_cast<int64_t>(arrival);
         reply.Datagram = ARecord.subspan(kHelperAnswerHeader);
     } else if (IsStatusKind(kind)) {
         if (ARecord.size() != kHelperStatusRecord || !ZeroAfterNumber(ARecord, kNumberAt)) return reply;

@@ -11,11 +11,15 @@
 //   order  Echo      1 0 0 0 | destination (4) | TTL (4) | limit ms (4) | ICMP echo request (8..964)
 //   reply  Ready     0x81 0 0 0 | code (4) | identifier (2) 0 0   once, first; code 0 or socket()'s errno
 //   reply  Failed    0x82 0 0 0 | code (4) | sequence (2) 0 0     sendto()'s errno
-//   reply  Answer    0x83 0 0 0 | sequence (2) 0 0 | datagram, IPv4 header first (0..1024)
+//   reply  Answer    0x83 0 0 0 | sequence (2) 0 0 | arrival ns (8) | datagram, IPv4 header first (0..1024)
 //   reply  Refused   0x84 0 0 0 | reason (4) | sequence (2) 0 0   sequence 0 when the order has none
 //   reply  TimedOut  0x85 0 0 0 | 0 0 0 0 | sequence (2) 0 0     no answer within the limit
 //
 // The sequence is the one in the order's echo request (its bytes 6 and 7).
+// Ready's identifier is the one the helper puts into every request: 0.
+// The arrival is when the kernel received the datagram, in nanoseconds of
+// CLOCK_MONOTONIC (the clock both processes read), below 2^63; 0 when the
+// helper could not tell.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -50,11 +54,13 @@ constexpr size_t kHelperMinMessage = 8;    // an ICMP header
 constexpr size_t kHelperMaxMessage = 964;  // its answer under a 60-byte IP header fits 1024 bytes
 constexpr size_t kHelperMaxDatagram = EchoWire::kReceiveAreaSize;
 constexpr size_t kHelperStatusRecord = 12;
-constexpr size_t kHelperAnswerHeader = 8;  // kind, padding, sequence, padding
+constexpr size_t kHelperAnswerHeader = 16;  // kind, padding, sequence, padding, arrival
 constexpr size_t kHelperMaxOrder = kHelperOrderHeader + kHelperMaxMessage;
 constexpr size_t kHelperMaxReply = kHelperAnswerHeader + kHelperMaxDatagram;
 constexpr uint32_t kHelperMaxLimitMs = 60000;  // the longest the helper waits for an answer
-constexpr size_t kHelperMaxInFlight = 1024;    // requests the helper tracks at once
+// Requests the helper tracks at once; the window's engine keeps no more than
+// this in flight either.
+constexpr size_t kHelperMaxInFlight = 4096;
 
 // An order as the helper reads it. Message points into the parsed bytes.
 // Sequence is filled whenever the record holds an echo request's header, so
@@ -77,6 +83,7 @@ struct THelperReply {
     uint32_t Code = 0;                  // Ready, Failed: an errno; Refused: a THelperRefusal
     uint16_t Identifier = 0;            // Ready
     uint16_t Sequence = 0;              // the others
+    int64_t ArrivalNs = 0;              // Answer: monotonic nanoseconds; 0 when unknown
     std::span<const uint8_t> Datagram;  // Answer
     int64_t ArrivalNs = 0;              // Answer: when the datagram reached the helper (monotonic ns)
 };
@@ -90,9 +97,11 @@ THelperOrder ParseHelperOrder(std::span<const uint8_t> ARecord);
 // Replies. A status reply (Ready, Failed, Refused, TimedOut) carries ANumber,
 // the identifier for Ready and the sequence for the others; AOut holds
 // kHelperStatusRecord bytes. An Answer's AOut holds kHelperMaxReply bytes; a
-// datagram longer than kHelperMaxDatagram is cut there. The length.
+// datagram longer than kHelperMaxDatagram is cut there, and AArrivalNs (0 or
+// more) is when it arrived. The length.
 size_t BuildStatusReply(std::span<uint8_t> AOut, THelperRecordKind AKind, uint32_t ACode, uint16_t ANumber);
-size_t BuildAnswerReply(std::span<uint8_t> AOut, uint16_t ASequence, std::span<const uint8_t> ADatagram);
+size_t BuildAnswerReply(std::span<uint8_t> AOut, uint16_t ASequence, int64_t AArrivalNs,
+                        std::span<const uint8_t> ADatagram);
 THelperReply ParseHelperReply(std::span<const uint8_t> ARecord);
 
 // True for an address the helper may send to: not 0.0.0.0/8, not multicast

@@ -21,6 +21,7 @@
 
 #include "EchoWire.h"
 #include "HelperFixture.h"
+#include "SecondUser.h"
 
 namespace {
 
@@ -62,6 +63,18 @@ TEST_F(HelperAttack, HoldsNoCapabilityOnceItHasItsSocket) {
     for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"}) EXPECT_EQ(fields[set], "0000000000000000") << set;
     EXPECT_EQ(fields["NoNewPrivs"], "1");
     EXPECT_EQ(fields["Seccomp"], "2") << "a seccomp filter is in place";
+}
+
+TEST_F(HelperAttack, SendsUnderIdentifierZeroForItsLife) {
+    // No ping socket ever gets identifier 0, and no one can steer it.
+    EXPECT_EQ(own, 0) << "the Ready record's identifier";
+    for (const uint16_t claimed : {uint16_t{0x1234}, uint16_t{0xFFFF}, uint16_t{0}}) {
+        const TReplyRecord answer = Order(EchoOrder(kLoopback, 64, EchoRequest(claimed, claimed ^ 0x77)));
+        ASSERT_EQ(answer.Reply.Kind, THelperRecordKind::Answer) << claimed;
+        ASSERT_GE(answer.Datagram.size(), EchoWire::kMinIpHeader + EchoWire::kIcmpHeader);
+        const auto icmp = std::span<const uint8_t>(answer.Datagram).subspan(EchoWire::kMinIpHeader);
+        EXPECT_EQ(EchoWire::Load16(icmp, EchoWire::kIdentifierAt), 0) << "whatever the order claimed: " << claimed;
+    }
 }
 
 TEST_F(HelperAttack, BadRecordsGetARefusalSendNothingAndLeaveItUp) {
@@ -216,4 +229,53 @@ TEST_F(HelperAttack, RepliesThatDoNotGiveBackTheRequestsDataAreNeverHandedBack) 
     const TReplyRecord answer = helper->ReadReply(2000);
     EXPECT_EQ(answer.Reply.Kind, THelperRecordKind::Answer);
     EXPECT_EQ(answer.Reply.Sequence, 43);
+}
+
+TEST_F(HelperAttack, AnotherUsersHelperCannotAnswerOurRequests) {
+    // Both helpers send under identifier 0 with the same sequences and the
+    // same ticks; only each request's secret data and its target tell them
+    // apart. The second user alternates which of the sequences go to
+    // 127.0.0.1, so that its answers come both for the sequences ours sends
+    // there and for those ours sends to the silent address.
+    const int second = NobodyRun().SecondUser;
+    constexpr uint16_t kFirst = 1;
+    constexpr uint16_t kCount = 20;
+    ASSERT_TRUE(StartSecondUser(second, kFirst, kCount, 1500)) << "the second user's helper runs";
+    int ownAnswers = 0;
+    for (int round = 0; round < 5; ++round) {
+        std::vector<TBytes> requests, orders;
+        for (uint16_t i = 0; i < kCount; ++i) {
+            const auto sequence = static_cast<uint16_t>(kFirst + i);
+            requests.push_back(WithSecret(EchoRequest(own, sequence)));
+            orders.push_back(EchoOrder(sequence % 2 ? kSilent : kLoopback, 64, requests.back(), 200));
+        }
+        const auto replies = helper->Exchange(orders, orders.size(), 3s);
+        ASSERT_EQ(replies.size(), orders.size()) << "round " << round;
+        std::map<uint16_t, int> seen;
+        for (const TReplyRecord& r : replies) {
+            const uint16_t index = static_cast<uint16_t>(r.Reply.Sequence - kFirst);
+            ASSERT_LT(index, kCount) << "a sequence that was never ordered";
+            ++seen[r.Reply.Sequence];
+            if (r.Reply.Sequence % 2) {
+                EXPECT_EQ(r.Reply.Kind, THelperRecordKind::TimedOut)
+                    << "the silent address, sequence " << r.Reply.Sequence << ", round " << round;
+            } else {
+                ASSERT_EQ(r.Reply.Kind, THelperRecordKind::Answer) << r.Reply.Sequence;
+                EXPECT_TRUE(GivesBackData(r.Datagram, requests[index]))
+                    << "our own data, sequence " << r.Reply.Sequence << ", round " << round;
+                ++ownAnswers;
+            }
+        }
+        EXPECT_EQ(seen.size(), orders.size()) << "each request settled once";
+    }
+    EXPECT_FALSE(helper->ReadReply(100).Came);
+    EXPECT_EQ(ownAnswers, 5 * kCount / 2);
+
+    TSecondUserTally theirs;
+    ASSERT_TRUE(SecondUserTally(second, theirs));
+    EXPECT_GE(theirs.Rounds, 5u) << "its requests went on all the while";
+    EXPECT_EQ(theirs.OwnAnswers, theirs.Rounds * kCount / 2) << "it got its answers";
+    EXPECT_EQ(theirs.TimedOut, theirs.Rounds * kCount / 2);
+    EXPECT_EQ(theirs.ForeignAnswers, 0u) << "and never ours";
+    EXPECT_EQ(theirs.Other, 0u);
 }

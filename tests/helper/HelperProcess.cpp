@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <poll.h>
+#include <random>
 #include <sstream>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -138,6 +139,22 @@ TBytes EchoRequest(uint16_t AIdentifier, uint16_t ASequence, size_t ALength) {
     message.resize(ALength);
     SetChecksum(message);
     return message;
+}
+
+TBytes WithSecret(TBytes AMessage) {
+    static std::mt19937_64 random(std::random_device{}());
+    const uint64_t secret = random();
+    for (size_t i = 0; i < 8; ++i) AMessage.at(12 + i) = static_cast<uint8_t>(secret >> (8 * i));
+    SetChecksum(AMessage);
+    return AMessage;
+}
+
+bool GivesBackData(const TBytes& ADatagram, const TBytes& AMessage) {
+    if (ADatagram.empty()) return false;
+    const size_t header = (ADatagram[0] & 0x0Fu) * 4u;
+    if (ADatagram.size() != header + AMessage.size() || AMessage.size() < EchoWire::kIcmpHeader) return false;
+    return std::equal(AMessage.begin() + EchoWire::kIcmpHeader, AMessage.end(),
+                      ADatagram.begin() + static_cast<std::ptrdiff_t>(header + EchoWire::kIcmpHeader));
 }
 
 TBytes EchoOrder(const std::string& ADestination, uint32_t ATtl, const TBytes& AMessage, uint32_t ALimitMs) {

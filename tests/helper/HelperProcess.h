@@ -65,6 +65,13 @@ std::string InstalledHelper();
 uint64_t LoopbackPacketsSent();
 // An ICMP echo request of ALength bytes (at least 8) with a valid checksum.
 TBytes EchoRequest(uint16_t AIdentifier, uint16_t ASequence, size_t ALength = 52);
+// AMessage with 8 fresh random bytes in 12 to 19, where the window puts the
+// secret only the request's sender knows, and its checksum put right.
+TBytes WithSecret(TBytes AMessage);
+// True when ADatagram (IPv4 header first) is an ICMP message that carries
+// everything after AMessage's 8-byte header: an echo reply that gives back
+// that request's data.
+bool GivesBackData(const TBytes& ADatagram, const TBytes& AMessage);
 // The Echo order for AMessage to ADestination ("a.b.c.d") with ATtl, to be
 // waited for ALimitMs.
 TBytes EchoOrder(const std::string& ADestination, uint32_t ATtl, const TBytes& AMessage, uint32_t ALimitMs = 3000);

@@ -4,8 +4,9 @@
 // (with-installed-tree.sh), it first keeps what only root can make: raw
 // sockets for the "other process" whose echoes the helper must not hand back
 // and for a forger that writes whole IPv4 datagrams, and a copy of the probe
-// style plugin that nobody may read. Then it drops to
-// nobody for good, and every test runs with an ordinary user's rights.
+// style plugin that nobody may read, and a process of a second user who
+// drives a helper of their own (SecondUser.h). Then it drops to nobody for
+// good, and every test runs with an ordinary user's rights.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "NobodyRun.h"
+#include "SecondUser.h"
 
 namespace {
 
@@ -32,6 +34,23 @@ void PrepareAsRoot() {
         gRun.Failure = "run through with-installed-tree.sh";
         return;
     }
+    // Forked first, so that it holds none of the raw sockets below.
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
+        gRun.Failure = "cannot make the second user's channel";
+        return;
+    }
+    const pid_t second = fork();
+    if (second == 0) {
+        close(pair[0]);
+        ServeAsSecondUser(pair[1]);
+    }
+    close(pair[1]);
+    if (second < 0) {
+        gRun.Failure = "cannot start the second user's process";
+        return;
+    }
+    gRun.SecondUser = pair[0];
     gRun.OtherRawSocket = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
     gRun.ForgerRawSocket = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
     const int whole = 1;

@@ -10,6 +10,7 @@ struct TNobodyRun {
     int ForgerRawSocket = -1;  // opened as root with IP_HDRINCL: datagrams from any source
     std::string PluginPath;    // a QT_PLUGIN_PATH with styles/ holding the probe style
     std::string Scratch;       // a folder nobody may write
+    int SecondUser = -1;       // the channel to another user's process (SecondUser.h)
 };
 
 const TNobodyRun& NobodyRun();
