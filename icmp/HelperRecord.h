@@ -85,7 +85,6 @@ struct THelperReply {
     uint16_t Sequence = 0;              // the others
     int64_t ArrivalNs = 0;              // Answer: monotonic nanoseconds; 0 when unknown
     std::span<const uint8_t> Datagram;  // Answer
-    int64_t ArrivalNs = 0;              // Answer: when the datagram reached the helper (monotonic ns)
 };
 
 // Orders: written into AOut, which holds kHelperMaxOrder bytes; the length.
