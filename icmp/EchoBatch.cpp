@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "EchoEngine.h"
+#include "EchoSecret.h"
 #include "IcmpPacket.h"
 #include "IdClock.h"
 #include "IdException.h"
@@ -140,8 +141,8 @@ void TEchoBatch::Send(THost& AHost) {
     const uint16_t sequence = FClient.NextFreeSequence();
     const auto identifier = static_cast<uint16_t>(OwnProcessId() & 0xFFFF);
     std::array<uint8_t, EchoWire::kEchoRequestLength> request;
-    BuildEchoRequest(request, identifier, sequence, TickMs(), "");
     try {
+        BuildEchoRequest(request, identifier, sequence, TickMs(), DrawEchoSecret(), "");
         FClient.RawSocket.Send(AHost.Target, request, identifier, FClient.ReceiveTimeout, FClient.Ttl());
     } catch (...) {
         // As a failed exchange: the number is not used up.

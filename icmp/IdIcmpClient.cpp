@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "EchoSecret.h"
 #include "IcmpPacket.h"
 #include "IdClock.h"
 #include "IdStack.h"
@@ -38,7 +39,7 @@ TLookupPool& TIdIcmpClient::Lookups() {
 void TIdIcmpClient::BuildRequest(const std::string& AData) {
     FRequestLength = kEchoRequestLength;
     FIdentifier = static_cast<uint16_t>(OwnProcessId() & 0xFFFF);
-    BuildEchoRequest(FRequestArea, FIdentifier, FSequenceCounter, TickMs(), AData);
+    BuildEchoRequest(FRequestArea, FIdentifier, FSequenceCounter, TickMs(), DrawEchoSecret(), AData);
 }
 
 void TIdIcmpClient::SendRequest() {
