@@ -19,6 +19,12 @@ constexpr int kReceiveBuffer = 1 << 20;
 // Reads tried while reports keep failing them (see Receive).
 constexpr int kReceiveAttempts = 4;
 
+bool IsEchoReply(std::span<const uint8_t> ADatagram) {
+    if (ADatagram.empty()) return false;
+    const size_t header = 4u * (ADatagram[0] & 0x0Fu);
+    return ADatagram.size() > header && ADatagram[header] == EchoWire::kEchoReply;
+}
+
 }  // namespace
 
 int TPingTransport::Open() {
@@ -68,23 +74,44 @@ uint16_t TPingTransport::Send(const TIpv4Address& ATarget, std::span<const uint8
 
 bool TPingTransport::Wait(int AMilliseconds) {
     const short events = FSocket.WaitEvents(AMilliseconds);
-    FErrorQueued = FErrorQueued || (events & POLLERR) != 0;
+    FReportsMayWait = FReportsMayWait || (events & POLLERR) != 0;
     return events != 0;
 }
 
 bool TPingTransport::Receive(TEchoEvent& AEvent) {
-    bool errorSeen = FErrorQueued;
-    FErrorQueued = false;
-    // A receive fails with the error of an ICMP report (and clears it) while
-    // the report's copy waits in the error queue: that is no failure of the
-    // socket, and under a stream of reports it happens again and again.
-    // The queue is read instead; what is left is read at the next call.
+    // Two queues share the socket: the replies, and the error queue of ICMP
+    // reports about our requests. While a report waits, its error code fails
+    // a plain receive (which clears the code, and the report's copy stays
+    // queued), and reading one report raises the code again for the next.
+    // Read first whichever queue, a stream of reports would hold back every
+    // reply until the deadlines pass, or a stream of replies the reports.
+    // So the two take turns: after a report the replies are read, with the
+    // code a report left taken first; after a reply the reports, while any
+    // may wait. A queue that is empty on its turn gives the turn away.
+    bool errorSeen = false;
+    if (FRepliesNext) {
+        if (FReportsMayWait) (void)FSocket.TakePendingError();
+    } else {
+        errorSeen = FReportsMayWait;
+    }
+    const bool reportsFirst = errorSeen;
+    // A report that arrives between the two still fails the receive (and
+    // clears the code): the queue is read instead; what is left is read at
+    // the next call.
     for (int attempt = 0; attempt < kReceiveAttempts; ++attempt) {
         const int got =
             ReadPingDatagram(FSocket, FArea.data(), static_cast<int>(FArea.size()), errorSeen, MSG_DONTWAIT);
         if (got >= 0) {
             AEvent = TEchoEvent{};
             AEvent.Datagram = std::span<const uint8_t>(FArea.data(), static_cast<size_t>(got));
+            // The data queue holds only echo replies; the rest came from the error queue.
+            const bool report = !IsEchoReply(AEvent.Datagram);
+            FRepliesNext = report;
+            // A reply read on the reports' turn: their queue was empty.
+            if (report)
+                FReportsMayWait = true;
+            else if (reportsFirst && attempt == 0)
+                FReportsMayWait = false;
             return true;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
