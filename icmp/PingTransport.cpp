@@ -14,7 +14,7 @@
 namespace {
 
 // Sends tried before a failure counts as the send's own (see Send).
-constexpr int kSendAttempts = 4;
+constexpr int kSendAttempts = 8;
 constexpr int kReceiveBuffer = 1 << 20;
 // Reads tried while reports keep failing them (see Receive).
 constexpr int kReceiveAttempts = 4;
@@ -45,10 +45,13 @@ uint16_t TPingTransport::Send(const TIpv4Address& ATarget, std::span<const uint8
     // binds it to its identifier at the first send.
     // An ICMP report about an earlier request (to another host) leaves its
     // error pending on the socket, and the next send fails with it and clears
-    // it; its copy waits in the error queue. The send is tried again; a
-    // failure of its own comes back every time and is raised.
+    // it; its copy waits in the error queue. The send is tried again, with
+    // the code of any report that came meanwhile taken first (a stream of
+    // reports would fail every try otherwise); a failure of its own comes
+    // back every time and is raised.
     for (int attempt = 1;; ++attempt) {
         try {
+            if (attempt > 1) (void)FSocket.TakePendingError();
             FSocket.SendDatagramTo(ATarget.data(), 0, ARequest.data(), static_cast<int>(ARequest.size()));
             break;
         } catch (const EIdSocketError&) {

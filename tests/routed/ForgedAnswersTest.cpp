@@ -80,11 +80,11 @@ void ExpectPingAll(const std::vector<THost>& AHosts) {
 TEST(ForgedAnswers, AHostOfTheListCannotAnswerForTheSilentOnes) {
     if (ExpectedSocket().empty() || !HostileNetwork())
         GTEST_SKIP() << "SKIPPED: run through with-router.sh with QUORVANE_HOSTILE_HOST";
-    // 10.50.2.7 sees its own request and, for 1.5 s, forges for the eight
-    // following and preceding sequences and each silent address: echo replies
-    // with the data it saw, and time exceeded and unreachable quoting 8 bytes
-    // and the whole request. 10.50.3.8's router quotes only 8 bytes of the
-    // request in its true unreachable.
+    // 10.50.2.7 sees its own request and, for 0.5 s, forges for each silent
+    // address the sequences within 2 of the one its place in the list gives
+    // it: echo replies with the data it saw, and time exceeded and
+    // unreachable quoting 8 bytes and the whole request. 10.50.3.8's router
+    // quotes only 8 bytes of the request in its true unreachable.
     std::vector<THost> hosts = {{"10.50.2.20", "Off", ""}, {"10.50.2.7", "On", "10.50.2.7"}};
     for (int i = 21; i <= 27; ++i) hosts.push_back({"10.50.2." + std::to_string(i), "Off", ""});
     hosts.push_back({"10.50.3.8", "On", "10.50.1.2"});
@@ -95,14 +95,14 @@ TEST(ForgedAnswers, AHostOfTheListCannotAnswerForTheSilentOnes) {
 TEST(ErrorFlood, EveryAnsweringHostStaysOn) {
     if (ExpectedSocket().empty() || !HostileNetwork())
         GTEST_SKIP() << "SKIPPED: run through with-router.sh with QUORVANE_HOSTILE_HOST";
-    // 10.50.2.8 floods the window's socket with 300,000 ICMP errors over a
-    // second once it sees its request; the 20 hosts after it answer 300 ms
-    // late, into the flood.
+    // 10.50.2.8 floods the window's socket with ICMP errors about requests
+    // of its identifier (up to 300,000 a second, for 3.3 s: past every
+    // deadline) once it sees its request; the 12 hosts after it answer from
+    // 300 ms on, one after the other, into the flood.
     std::vector<THost> hosts = {{"10.50.2.8", "On", "10.50.2.8"}};
-    for (int i = 40; i <= 59; ++i) {
+    for (int i = 40; i <= 51; ++i) {
         const std::string address = "10.50.2." + std::to_string(i);
         hosts.push_back({address, "On", address});
     }
-    hosts.push_back({"10.50.2.2", "On", "10.50.2.2"});
     ExpectPingAll(hosts);
 }

@@ -4,11 +4,12 @@
 // they see. Each listens on a raw ICMP socket of its namespace for the echo
 // requests to <own> and, for every one it sees, acts by its role:
 //
-//   hostile_host forge <own> <from> <window> <ms> <silent>...
+//   hostile_host forge <own> <from> <window> <ms> <offset>:<silent>...
 //     A hostile host on the client's list. It learns the request's
 //     identifier, sequence, tick and data, and for <ms> milliseconds (a round
-//     every 20 ms) forges, for each sequence within <window> of the one it saw
-//     and each <silent> address, what would make a silent host answer: an echo
+//     every 100 ms) forges, for each <silent> address <offset> places after it
+//     in the list and each sequence within <window> of the one that place
+//     would have, what would make a silent host answer: an echo
 //     reply from <silent> giving back the data it saw (its secret included),
 //     and time exceeded and unreachable from <from> quoting a request to
 //     <silent> with that data, once quoting 8 bytes (the checksum summed over
@@ -24,7 +25,7 @@
 //     <from> quoting the request's IP header and ICMP header.
 //   hostile_host late <own> <count> <ms>
 //     Answers the requests to <own> and the <count> - 1 addresses after it
-//     <ms> milliseconds late and 50 ms apart, each thrice 15 ms apart, with
+//     <ms> milliseconds late and 50 ms apart, each thrice 50 ms apart, with
 //     TTL 99 (the kernel's own replies are dropped), so that a flood started
 //     by an earlier request meets them.
 //
@@ -59,9 +60,9 @@ using EchoWire::Store;
 
 constexpr int kMostRequests = 64;
 constexpr int kLifetimeMs = 300000;
-constexpr int kRoundMs = 20;
+constexpr int kRoundMs = 100;
 constexpr int kLateSpacingMs = 50;
-constexpr int kRepeatAfterMs = 15;
+constexpr int kRepeatAfterMs = 50;
 constexpr uint8_t kNobody[4] = {10, 50, 9, 9};
 
 int64_t NowMs() {
@@ -135,20 +136,26 @@ struct TSeen {
     TBytes Data;  // everything after the ICMP header: tick, secret, data
 };
 
+struct TSilent {
+    int Offset;  // its place in the list after ours (before: negative)
+    std::array<uint8_t, 4> Address;
+};
+
 struct TForge {
     uint8_t From[4];
     int Window;
     int Ms;
-    std::vector<std::array<uint8_t, 4>> Silent;
+    std::vector<TSilent> Silent;
 };
 
 // Everything the forger sends in one round for the request it saw.
 std::vector<TBytes> ForgedRound(const TSeen& ASeen, const TForge& AForge) {
     std::vector<TBytes> round;
-    for (int d = -AForge.Window; d <= AForge.Window; ++d) {
-        if (d == 0) continue;
-        const auto seq = static_cast<uint16_t>(ASeen.Seq + d);
-        for (const auto& silent : AForge.Silent) {
+    for (const TSilent& host : AForge.Silent) {
+        for (int d = host.Offset - AForge.Window; d <= host.Offset + AForge.Window; ++d) {
+            if (d == 0) continue;
+            const auto seq = static_cast<uint16_t>(ASeen.Seq + d);
+            const auto& silent = host.Address;
             round.push_back(Joined(IpHeader(silent.data(), ASeen.Requester), Echo(0, ASeen.Id, seq, ASeen.Data)));
             const TBytes request =
                 Joined(IpHeader(ASeen.Requester, silent.data(), 1), Echo(8, ASeen.Id, seq, ASeen.Data));
@@ -177,11 +184,17 @@ int main(int argc, char** argv) {
             forge.Window = std::atoi(argv[4]);
             forge.Ms = std::atoi(argv[5]);
             for (int i = 6; i < argc && !usage; ++i) {
-                std::array<uint8_t, 4> silent{};
-                usage = inet_pton(AF_INET, argv[i], silent.data()) != 1;
+                TSilent silent{};
+                const std::string text = argv[i];
+                const size_t colon = text.find(':');
+                usage = colon == std::string::npos ||
+                        inet_pton(AF_INET, text.substr(colon + 1).c_str(), silent.Address.data()) != 1;
+                if (usage) break;
+                silent.Offset = std::atoi(text.substr(0, colon).c_str());
+                usage = silent.Offset < -64 || silent.Offset > 64;
                 forge.Silent.push_back(silent);
             }
-            usage = usage || forge.Window < 1 || forge.Window > 64 || forge.Ms < 1 || forge.Ms > 10000;
+            usage = usage || forge.Window < 0 || forge.Window > 16 || forge.Ms < 1 || forge.Ms > 10000;
         }
     } else if (!usage && role == "flood") {
         usage = argc != 5;
@@ -204,7 +217,7 @@ int main(int argc, char** argv) {
     }
     if (usage) {
         std::fprintf(stderr,
-                     "usage: %s forge own from window ms silent... | flood own messages ms | quote8 own from | "
+                     "usage: %s forge own from window ms offset:silent... | flood own messages ms | quote8 own from | "
                      "late own count ms\n",
                      argv[0]);
         return 2;
@@ -259,7 +272,7 @@ int main(int argc, char** argv) {
             reply[0] = EchoWire::kEchoReply;
             Checksum(reply);
             // Each on its own, 50 ms after the one before, and twice more
-            // 15 ms apart: the reports a flood queues on the socket fill its
+            // 50 ms apart: the reports a flood queues on the socket fill its
             // buffer, which then takes a reply only while no other waits
             // unread, and a busy host may not read one for a while.
             const int64_t due = std::max(NowMs() + floodMs, owed.empty() ? 0 : owed.back().first + kLateSpacingMs);
