@@ -86,9 +86,9 @@ bool TPingTransport::Receive(TEchoEvent& AEvent) {
     // reports about our requests. While a report waits, its error code fails
     // a plain receive (which clears the code, and the report's copy stays
     // queued), and reading one report raises the code again for the next.
-    // Read first whichever queue, a stream of reports would hold back every
-    // reply until the deadlines pass, or a stream of replies the reports.
-    // So the two take turns: after a report the replies are read, with the
+    // Were one queue always read first, a stream into it would hold back
+    // the other: reports every reply until the deadlines pass, or replies
+    // the reports. So the two take turns: after a report the replies are read, with the
     // code a report left taken first; after a reply the reports, while any
     // may wait. A queue that is empty on its turn gives the turn away.
     bool errorSeen = false;
