@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "EchoSecret.h"
 #include "HelperRecord.h"
 #include "IcmpPacket.h"
 #include "ProcessOps.h"
@@ -40,7 +41,7 @@ TDirectHelper::~TDirectHelper() {
 
 double TDirectHelper::Exchange(uint16_t ASequence) {
     std::array<uint8_t, kEchoRequestLength> request;
-    BuildEchoRequest(request, 0, ASequence, 0, "");
+    BuildEchoRequest(request, 0, ASequence, 0, DrawEchoSecret(), "");
     const uint8_t loopback[4] = {127, 0, 0, 1};
     std::array<uint8_t, kHelperMaxOrder> order;
     const size_t length = BuildEchoOrder(order, loopback, 64, 1000, request);

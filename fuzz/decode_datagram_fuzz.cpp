@@ -3,10 +3,9 @@
 // Any bytes as one received datagram, any byte count up to the client's
 // 1024-byte receive area. The first four input bytes choose the identifier
 // and sequence being waited for (least significant byte first), the next four
-// the address the request went to, the next four its tick; the rest is the
-// datagram, copied into a
-// buffer of exactly its size so that a read past its end is an
-// AddressSanitizer report.
+// the address the request went to, the next four its tick, the next eight its
+// secret; the rest is the datagram, copied into a buffer of exactly its size
+// so that a read past its end is an AddressSanitizer report.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -51,15 +50,18 @@ bool QuotesRequest(const std::vector<uint8_t>& ABytes, size_t AIcmp, uint16_t AI
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
-    if (ASize < 12) return 0;
+    constexpr size_t kChosen = 20;  // identifier, sequence, target, tick, secret
+    if (ASize < kChosen) return 0;
     const uint16_t id = LsbFirst(AData);
     const uint16_t seq = LsbFirst(AData + 2);
     const TIpv4Address target{AData[4], AData[5], AData[6], AData[7]};
     const uint32_t tick = LsbFirst(AData + 8) | (static_cast<uint32_t>(LsbFirst(AData + 10)) << 16);
-    const size_t count = ASize - 12 < kReceiveArea ? ASize - 12 : kReceiveArea;
-    const std::vector<uint8_t> datagram(AData + 12, AData + 12 + count);
+    TEchoSecret secret;
+    std::memcpy(secret.data(), AData + 12, secret.size());
+    const size_t count = std::min(ASize - kChosen, kReceiveArea);
+    const std::vector<uint8_t> datagram(AData + kChosen, AData + kChosen + count);
     std::array<uint8_t, 52> request{};
-    BuildEchoRequest(request, id, seq, tick, "");
+    BuildEchoRequest(request, id, seq, tick, secret, "");
 
     const TDecodedReply reply = DecodeDatagram(datagram, DescribeSent(request, target));
 

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "EchoEngine.h"
+#include "EchoSecret.h"
 #include "IcmpPacket.h"
 #include "IdClock.h"
 #include "IdException.h"
@@ -121,8 +122,8 @@ void TEchoBatch::Send(THost& AHost) {
     TEchoEngine& engine = FClient.EchoEngine();
     const uint16_t sequence = engine.NextFreeSequence();
     std::array<uint8_t, EchoWire::kEchoRequestLength> request;
-    BuildEchoRequest(request, engine.Identifier(), sequence, TickMs(), "");
     try {
+        BuildEchoRequest(request, engine.Identifier(), sequence, TickMs(), DrawEchoSecret(), "");
         FClient.CheckCanSend();
         engine.Send(AHost.Target, request, FClient.ExchangeLimitMs(), FClient.ExchangeTtl());
     } catch (...) {

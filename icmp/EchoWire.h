@@ -13,6 +13,12 @@
 // An IPv4 address, first byte first (network order).
 using TIpv4Address = std::array<uint8_t, 4>;
 
+// Random bytes drawn afresh for each echo request: what an answer must give
+// back (or quote, or sum into the checksum it quotes) and nobody who did not
+// see the request can know. The tick is no such thing: a whole burst of
+// requests shares one, and any local process reads the same clock.
+using TEchoSecret = std::array<uint8_t, 8>;
+
 namespace EchoWire {
 
 // IPv4 header
@@ -28,7 +34,9 @@ constexpr size_t kIcmpHeader = 8;
 constexpr size_t kChecksumAt = 2;
 constexpr size_t kIdentifierAt = 4;
 constexpr size_t kSequenceAt = 6;
-constexpr size_t kTickAt = 8;  // our requests: the tick when built, then our data
+constexpr size_t kTickAt = 8;     // our requests: the tick when built,
+constexpr size_t kSecretAt = 12;  // then the request's secret, then our data
+constexpr size_t kSecretLength = 8;
 
 // ICMP types
 constexpr uint8_t kEchoReply = 0;
@@ -39,7 +47,7 @@ constexpr uint8_t kEchoRequest = 8;
 constexpr uint8_t kTimeExceeded = 11;
 constexpr uint8_t kParameterProblem = 12;
 
-// Our echo request: 8-byte header, 4-byte tick, 8 zero bytes, 32 bytes of data.
+// Our echo request: 8-byte header, 4-byte tick, 8-byte secret, 32 bytes of data.
 constexpr size_t kEchoRequestLength = 52;
 constexpr size_t kEchoPayloadAt = 20;
 constexpr size_t kEchoPayloadLength = 32;

@@ -7,6 +7,8 @@
 
 using namespace EchoWire;
 
+static_assert(std::tuple_size_v<TEchoSecret> == kSecretLength && kSecretAt + kSecretLength == kEchoPayloadAt);
+
 namespace {
 
 // Length of the IPv4 header at the start of ABytes, or 0 when it is not a
@@ -59,7 +61,7 @@ uint16_t InternetChecksum(std::span<const uint8_t> ABytes) {
 }
 
 void BuildEchoRequest(std::span<uint8_t> AArea, uint16_t AIdentifier, uint16_t ASequence, uint32_t ATick,
-                      std::string_view AData) {
+                      std::span<const uint8_t, kSecretLength> ASecret, std::string_view AData) {
     auto request = AArea.first(EchoWire::kEchoRequestLength);
     std::fill(request.begin(), request.end(), uint8_t{0});
     request[0] = kEchoRequest;
@@ -67,6 +69,7 @@ void BuildEchoRequest(std::span<uint8_t> AArea, uint16_t AIdentifier, uint16_t A
     Store(request, kIdentifierAt, AIdentifier, 2);
     Store(request, kSequenceAt, ASequence, 2);
     Store(request, kTickAt, ATick, 4);
+    std::copy(ASecret.begin(), ASecret.end(), request.begin() + kSecretAt);
     for (size_t i = 0; i < kEchoPayloadLength; ++i)
         request[kEchoPayloadAt + i] = i < AData.size() ? static_cast<uint8_t>(AData[i]) : uint8_t{'E'};
     Store(request, kChecksumAt, InternetChecksum(request), 2);
@@ -127,8 +130,8 @@ TDecodedReply DecodeDatagram(std::span<const uint8_t> ADatagram, const TEchoSent
     };
 
     if (type == kEchoReply) {
-        // Identifier and sequence can be guessed: only the pinged host
-        // answers, and only with what it was sent.
+        // Identifier, sequence and tick can be guessed: only the pinged
+        // host answers, and only with what it was sent, the secret included.
         if (Load16(icmp, kIdentifierAt) == ASent.Identifier && Load16(icmp, kSequenceAt) == ASent.Sequence &&
             SameAddress(ADatagram, kIpSourceAt, ASent.Target) && EchoesOurData(icmp, ASent))
             return answer(TReplyKind::ReplyEcho);
@@ -144,8 +147,9 @@ TDecodedReply DecodeDatagram(std::span<const uint8_t> ADatagram, const TEchoSent
     if (Load16(request, kIdentifierAt) != ASent.Identifier || Load16(request, kSequenceAt) != ASent.Sequence ||
         Load16(request, kChecksumAt) != ASent.Checksum)
         return result;
-    // Routers that quote more than the 8 bytes they must quote our tick and
-    // data too: what they quote must be ours.
+    // The quoted checksum sums the secret, so an error quoting 8 bytes is
+    // known by it. Routers that quote more quote the tick, secret and data
+    // too: what they quote must be ours.
     const size_t quotedData = std::min<size_t>(request.size() - kIcmpHeader, ASent.DataLength);
     if (std::memcmp(&request[kIcmpHeader], ASent.Data.data(), quotedData) != 0) return result;
     // Sent by the host our request left from: our own stack reporting on it

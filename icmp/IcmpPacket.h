@@ -20,13 +20,16 @@ constexpr int kEchoRequestLength = static_cast<int>(EchoWire::kEchoRequestLength
 uint16_t InternetChecksum(std::span<const uint8_t> ABytes);
 
 // Writes the 52-byte echo request into the start of AArea (at least 52 bytes).
-// Multi-byte fields are stored least significant byte first. Data beyond 32
-// bytes is not sent; a shorter text is padded with 'E'.
+// Multi-byte fields are stored least significant byte first. ASecret fills
+// bytes 12 to 19: the caller draws it afresh for every request
+// (DrawEchoSecret), so that building stays pure. Data beyond 32 bytes is not
+// sent; a shorter text is padded with 'E'.
 void BuildEchoRequest(std::span<uint8_t> AArea, uint16_t AIdentifier, uint16_t ASequence, uint32_t ATick,
-                      std::string_view AData);
+                      std::span<const uint8_t, EchoWire::kSecretLength> ASecret, std::string_view AData);
 
-// An echo request as it left, with what only its sender knows: the tick and
-// data an echo reply must give back, and the checksum an ICMP error quotes.
+// An echo request as it left, with what only its sender knows: the tick,
+// secret and data an echo reply must give back, and the checksum (which sums
+// the secret) an ICMP error quotes.
 struct TEchoSent {
     TIpv4Address Target{};
     uint16_t Identifier = 0;  // all three as the request stores them
@@ -65,10 +68,11 @@ std::optional<uint16_t> SequenceAbout(std::span<const uint8_t> ADatagram, uint16
 
 // Judges one received IPv4 datagram (IP header first), reading nothing beyond
 // its bytes, for the echo request ASent. Ours is an echo reply from the target
-// with our identifier and sequence that gives back the request's tick and
-// data, or an ICMP error that quotes our request to the target, its checksum
-// included, and was not sent by the host the request left from. Identifier and
-// sequence alone can be guessed by anyone; the tick cannot. Anything else is
+// with our identifier and sequence that gives back the request's tick, secret
+// and data, or an ICMP error that quotes our request to the target, its
+// checksum included (and as much of the rest as it quotes), and was not sent
+// by the host the request left from. Identifier, sequence and tick can be
+// guessed or learnt from another request; the secret cannot. Anything else is
 // skipped: answers from other addresses or with other data, errors about
 // requests to other addresses, our own host's reports, our own outgoing
 // request, other hosts' echoes, runts and redirects.

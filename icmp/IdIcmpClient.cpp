@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "EchoSecret.h"
 #include "IdClock.h"
 #include "IdStack.h"
 
@@ -32,7 +33,7 @@ void TIdIcmpClient::CheckCanSend() const {
 
 void TIdIcmpClient::BuildRequest(const std::string& AData) {
     FRequestLength = kEchoRequestLength;
-    BuildEchoRequest(FRequestArea, Engine.Identifier(), FSequence, TickMs(), AData);
+    BuildEchoRequest(FRequestArea, Engine.Identifier(), FSequence, TickMs(), DrawEchoSecret(), AData);
 }
 
 void TIdIcmpClient::SendRequest() {

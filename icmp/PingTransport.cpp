@@ -14,10 +14,16 @@
 namespace {
 
 // Sends tried before a failure counts as the send's own (see Send).
-constexpr int kSendAttempts = 4;
+constexpr int kSendAttempts = 8;
 constexpr int kReceiveBuffer = 1 << 20;
 // Reads tried while reports keep failing them (see Receive).
 constexpr int kReceiveAttempts = 4;
+
+bool IsEchoReply(std::span<const uint8_t> ADatagram) {
+    if (ADatagram.empty()) return false;
+    const size_t header = 4u * (ADatagram[0] & 0x0Fu);
+    return ADatagram.size() > header && ADatagram[header] == EchoWire::kEchoReply;
+}
 
 }  // namespace
 
@@ -39,10 +45,13 @@ uint16_t TPingTransport::Send(const TIpv4Address& ATarget, std::span<const uint8
     // binds it to its identifier at the first send.
     // An ICMP report about an earlier request (to another host) leaves its
     // error pending on the socket, and the next send fails with it and clears
-    // it; its copy waits in the error queue. The send is tried again; a
-    // failure of its own comes back every time and is raised.
+    // it; its copy waits in the error queue. The send is tried again, with
+    // the code of any report that came meanwhile taken first (a stream of
+    // reports would fail every try otherwise); a failure of its own comes
+    // back every time and is raised.
     for (int attempt = 1;; ++attempt) {
         try {
+            if (attempt > 1) (void)FSocket.TakePendingError();
             FSocket.SendDatagramTo(ATarget.data(), 0, ARequest.data(), static_cast<int>(ARequest.size()));
             break;
         } catch (const EIdSocketError&) {
@@ -68,17 +77,30 @@ uint16_t TPingTransport::Send(const TIpv4Address& ATarget, std::span<const uint8
 
 bool TPingTransport::Wait(int AMilliseconds) {
     const short events = FSocket.WaitEvents(AMilliseconds);
-    FErrorQueued = FErrorQueued || (events & POLLERR) != 0;
+    FReportsMayWait = FReportsMayWait || (events & POLLERR) != 0;
     return events != 0;
 }
 
 bool TPingTransport::Receive(TEchoEvent& AEvent) {
-    bool errorSeen = FErrorQueued;
-    FErrorQueued = false;
-    // A receive fails with the error of an ICMP report (and clears it) while
-    // the report's copy waits in the error queue: that is no failure of the
-    // socket, and under a stream of reports it happens again and again.
-    // The queue is read instead; what is left is read at the next call.
+    // Two queues share the socket: the replies, and the error queue of ICMP
+    // reports about our requests. While a report waits, its error code fails
+    // a plain receive (which clears the code, and the report's copy stays
+    // queued), and reading one report raises the code again for the next.
+    // Were one queue always read first, a stream into it would hold back
+    // the other: reports every reply until the deadlines pass, or replies
+    // the reports. So the two take turns: after a report the replies are read, with the
+    // code a report left taken first; after a reply the reports, while any
+    // may wait. A queue that is empty on its turn gives the turn away.
+    bool errorSeen = false;
+    if (FRepliesNext) {
+        if (FReportsMayWait) (void)FSocket.TakePendingError();
+    } else {
+        errorSeen = FReportsMayWait;
+    }
+    const bool reportsFirst = errorSeen;
+    // A report that arrives between the two still fails the receive (and
+    // clears the code): the queue is read instead; what is left is read at
+    // the next call.
     for (int attempt = 0; attempt < kReceiveAttempts; ++attempt) {
         int64_t arrival = 0;
         const int got =
@@ -87,6 +109,14 @@ bool TPingTransport::Receive(TEchoEvent& AEvent) {
             AEvent = TEchoEvent{};
             AEvent.Datagram = std::span<const uint8_t>(FArea.data(), static_cast<size_t>(got));
             AEvent.ArrivalNs = arrival;
+            // The data queue holds only echo replies; the rest came from the error queue.
+            const bool report = !IsEchoReply(AEvent.Datagram);
+            FRepliesNext = report;
+            // A reply read on the reports' turn: their queue was empty.
+            if (report)
+                FReportsMayWait = true;
+            else if (reportsFirst && attempt == 0)
+                FReportsMayWait = false;
             return true;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) return false;

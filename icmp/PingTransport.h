@@ -28,7 +28,10 @@ private:
     int FTtl = -1;  // as last set on the socket; -1 before
     bool FIdentifierKnown = false;
     uint16_t FIdentifier = 0;
-    bool FErrorQueued = false;  // the last wait saw an error report
+    // Reports may wait in the error queue: a wait saw one, or one was read
+    // and more may follow it. Cleared when a look at the queue finds none.
+    bool FReportsMayWait = false;
+    bool FRepliesNext = false;  // the last read was a report: the replies' turn
     int FSent = 0;              // requests sent on this socket
     std::array<uint8_t, EchoWire::kReceiveAreaSize> FArea{};
 };

@@ -123,6 +123,13 @@ bool TIdSocketHandle::LocalAddress(uint8_t AAddress[4]) const {
     return true;
 }
 
+int TIdSocketHandle::TakePendingError() {
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(FHandle, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
+    return error;
+}
+
 void TIdSocketHandle::ShutAndClose() {
     if (FHandle < 0) return;
     const int handle = FHandle;

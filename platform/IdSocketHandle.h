@@ -55,6 +55,9 @@ public:
     // The IPv4 address the socket is bound to (once connected, the one the
     // route chose); false when it cannot be read.
     bool LocalAddress(uint8_t AAddress[4]) const;
+    // Reads and clears the socket's pending error (SO_ERROR): 0 when there
+    // was none.
+    int TakePendingError();
     // Closes; nothing when closed. (Shutting a raw or datagram socket down
     // first would change nothing: close alone ends it.)
     void ShutAndClose();

@@ -30,7 +30,7 @@ mkdir -p "$build/artifacts" "$build/logs"
 # receive area; a helper record a little longer than the longest the format
 # allows)
 targets=(
-  "decode_datagram 1032"
+  "decode_datagram 1044"
   "helper_record 1100"
   "parse_ipv4 64"
   "extract_address 4096"

@@ -14,6 +14,7 @@
 
 #include "EchoBatch.h"
 #include "EchoEngine.h"
+#include "EchoSecret.h"
 #include "IdException.h"
 
 namespace {
@@ -123,7 +124,7 @@ protected:
     uint16_t SendTo(int AHost, int ALimitMs = 3000) {
         const uint16_t sequence = engine.NextFreeSequence();
         std::array<uint8_t, 52> request{};
-        BuildEchoRequest(request, engine.Identifier(), sequence, 0, "");
+        BuildEchoRequest(request, engine.Identifier(), sequence, 0, DrawEchoSecret(), "");
         engine.Send({10, 0, 0, static_cast<uint8_t>(AHost)}, request, ALimitMs, 128);
         engine.SequenceUsed(sequence);
         return sequence;
@@ -225,7 +226,7 @@ TEST_P(EchoEngine, AnAnswerForADroppedRequestIsTakenAndThrownAway) {
 TEST_P(EchoEngine, ARequestIsFiledOnceAndTheCapCountsWhatIsOwed) {
     const uint16_t first = SendTo(2);
     std::array<uint8_t, 52> again{};
-    BuildEchoRequest(again, engine.Identifier(), first, 0, "");
+    BuildEchoRequest(again, engine.Identifier(), first, 0, DrawEchoSecret(), "");
     try {
         engine.Send({10, 0, 0, 9}, again, 3000, 128);
         ADD_FAILURE() << "a sequence in the table is refused";

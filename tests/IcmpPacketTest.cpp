@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "EchoSecret.h"
 #include "IcmpPacket.h"
 
 namespace {
@@ -18,11 +19,15 @@ constexpr TIpv4Address kSelf{10, 0, 0, 2};    // where it left from
 constexpr TIpv4Address kRouter{192, 0, 2, 7};
 constexpr TIpv4Address kForger{10, 0, 0, 66};
 constexpr uint32_t kOurTick = 0x00C0FFEE;
+constexpr TEchoSecret kOurSecret{0x3C, 0x91, 0x07, 0xE4, 0x5A, 0xD2, 0x18, 0x6F};
+// What a forger who saw another request of the same burst (identifier, tick,
+// the sequences that follow) would put in: everything but our secret.
+constexpr TEchoSecret kOtherSecret{0xB2, 0x44, 0x9E, 0x01, 0xC7, 0x6D, 0x3A, 0xF5};
 
-// Our request to kTarget as it left.
-std::array<uint8_t, 52> OurRequest() {
+// Our request to kTarget as it left (or as it would have with another secret).
+std::array<uint8_t, 52> OurRequest(const TEchoSecret& ASecret = kOurSecret) {
     std::array<uint8_t, 52> request{};
-    BuildEchoRequest(request, kOurId, kOurSeq, kOurTick, "");
+    BuildEchoRequest(request, kOurId, kOurSeq, kOurTick, ASecret, "");
     return request;
 }
 const TEchoSent kSent = DescribeSent(OurRequest(), kTarget);
@@ -53,9 +58,10 @@ std::vector<uint8_t> IpHeader(size_t AHeaderLength, uint8_t AProtocol, uint8_t A
 
 // An echo message that gives back our request's data unless told otherwise.
 std::vector<uint8_t> Echo(uint8_t AType, uint16_t AId, uint16_t ASeq, size_t AHeader = 20, uint8_t ATtl = 64,
-                          TIpv4Address AFrom = kTarget, uint32_t ATick = kOurTick) {
+                          TIpv4Address AFrom = kTarget, uint32_t ATick = kOurTick,
+                          const TEchoSecret& ASecret = kOurSecret) {
     auto bytes = IpHeader(AHeader, 1, ATtl, AFrom);
-    const auto request = OurRequest();
+    const auto request = OurRequest(ASecret);
     std::vector<uint8_t> icmp(request.begin(), request.end());
     PutWord(icmp, 8, static_cast<uint16_t>(ATick));
     PutWord(icmp, 10, static_cast<uint16_t>(ATick >> 16));
@@ -77,7 +83,12 @@ struct TQuote {
     uint8_t Protocol = 1;
     TIpv4Address From = kSelf;
     TIpv4Address To = kTarget;
+    size_t Depth = 8;                 // bytes of the request quoted: its header, or up to 52
+    TEchoSecret Secret = kOurSecret;  // the one in the quoted bytes beyond the header
 };
+
+// The checksum our request would have had with ASecret.
+uint16_t ChecksumWith(const TEchoSecret& ASecret) { return DescribeSent(OurRequest(ASecret), kTarget).Checksum; }
 
 // An ICMP error of AType from ASender quoting a request.
 std::vector<uint8_t> ErrorQuoting(uint8_t AType, const TQuote& AQuote = {}, TIpv4Address ASender = kRouter) {
@@ -87,7 +98,8 @@ std::vector<uint8_t> ErrorQuoting(uint8_t AType, const TQuote& AQuote = {}, TIpv
     bytes.insert(bytes.end(), icmp.begin(), icmp.end());
     auto quoted = IpHeader(AQuote.Header, AQuote.Protocol, 1, AQuote.From, AQuote.To);
     bytes.insert(bytes.end(), quoted.begin(), quoted.end());
-    std::vector<uint8_t> request(8, 0);
+    const auto whole = OurRequest(AQuote.Secret);
+    std::vector<uint8_t> request(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(AQuote.Depth));
     request[0] = AQuote.Type;
     PutWord(request, 4, AQuote.Id);
     PutWord(request, 6, AQuote.Seq);
@@ -103,10 +115,10 @@ TDecodedReply Decode(const std::vector<uint8_t>& ABytes) { return DecodeDatagram
 TEST(EchoRequest, LayoutAndChecksum) {
     std::array<uint8_t, 1024> area;
     area.fill(0xAA);
-    BuildEchoRequest(area, 0x1234, 3489, 0x01020304, "");
+    BuildEchoRequest(area, 0x1234, 3489, 0x01020304, kOurSecret, "");
     const std::vector<uint8_t> head(area.begin(), area.begin() + 20);
-    EXPECT_EQ(head, (std::vector<uint8_t>{8, 0, area[2], area[3], 0x34, 0x12, 0xA1, 0x0D, 4, 3,
-                                          2, 1, 0,       0,       0,    0,    0,    0,    0, 0}));
+    EXPECT_EQ(head, (std::vector<uint8_t>{8, 0, area[2], area[3], 0x34, 0x12, 0xA1, 0x0D, 4,    3,
+                                          2, 1, 0x3C,    0x91,    0x07, 0xE4, 0x5A, 0xD2, 0x18, 0x6F}));
     for (size_t i = 20; i < 52; ++i) EXPECT_EQ(area[i], 0x45) << i;
     EXPECT_EQ(area[52], 0xAA) << "bytes behind the request stay untouched";
     EXPECT_EQ(SumOfWords(area.data(), 52), 0xFFFF);
@@ -115,10 +127,10 @@ TEST(EchoRequest, LayoutAndChecksum) {
 
 TEST(EchoRequest, DataIsCutOrPaddedTo32Bytes) {
     std::array<uint8_t, 1024> area{};
-    BuildEchoRequest(area, 1, 2, 3, "hello");
+    BuildEchoRequest(area, 1, 2, 3, kOurSecret, "hello");
     EXPECT_EQ(std::string(area.begin() + 20, area.begin() + 52), "hello" + std::string(27, 'E'));
     const std::string forty(40, 'x');
-    BuildEchoRequest(area, 1, 2, 3, forty);
+    BuildEchoRequest(area, 1, 2, 3, kOurSecret, forty);
     EXPECT_EQ(std::string(area.begin() + 20, area.begin() + 52), std::string(32, 'x'));
     EXPECT_EQ(SumOfWords(area.data(), 52), 0xFFFF);
 }
@@ -148,6 +160,10 @@ TEST(DecodeDatagram, ErrorsQuotingOurRequest) {
         {"unreachable", ErrorQuoting(3), TDecodeVerdict::Answer, TReplyKind::ReplyUnreachable},
         {"quoted header with options", ErrorQuoting(11, {.Header = 32}), TDecodeVerdict::Answer,
          TReplyKind::ReplyTtlExceeded},
+        {"time exceeded quoting our whole request", ErrorQuoting(11, {.Depth = 52}), TDecodeVerdict::Answer,
+         TReplyKind::ReplyTtlExceeded},
+        {"unreachable quoting half our secret", ErrorQuoting(3, {.Depth = 16}), TDecodeVerdict::Answer,
+         TReplyKind::ReplyUnreachable},
         {"unreachable from the target itself", ErrorQuoting(3, {}, kTarget), TDecodeVerdict::Answer,
          TReplyKind::ReplyUnreachable},
         {"parameter problem", ErrorQuoting(12), TDecodeVerdict::UnexpectedType, TReplyKind::ReplyError},
@@ -185,6 +201,16 @@ TEST(DecodeDatagram, SkipsWhatIsNotAboutOurRequest) {
         {"our identifier and sequence from the target with another tick",
          Echo(0, kOurId, kOurSeq, 20, 64, kTarget, kOurTick + 1)},
         {"our reply cut before the end of our data", std::vector<uint8_t>(reply.begin(), reply.end() - 1)},
+        {"our identifier, sequence and tick from the target with another secret",
+         Echo(0, kOurId, kOurSeq, 20, 64, kTarget, kOurTick, kOtherSecret)},
+        {"time exceeded quoting 8 bytes summed over another secret",
+         ErrorQuoting(11, {.Checksum = ChecksumWith(kOtherSecret)})},
+        {"unreachable from the target quoting 8 bytes summed over another secret",
+         ErrorQuoting(3, {.Checksum = ChecksumWith(kOtherSecret)}, kTarget)},
+        {"time exceeded quoting our checksum and the whole request with another secret",
+         ErrorQuoting(11, {.Depth = 52, .Secret = kOtherSecret})},
+        {"unreachable quoting our checksum and half of another secret",
+         ErrorQuoting(3, {.Depth = 16, .Secret = kOtherSecret})},
         {"time exceeded quoting our id and sequence with another checksum",
          ErrorQuoting(11, {.Checksum = static_cast<uint16_t>(kSent.Checksum ^ 1)})},
         {"unreachable quoting our id and sequence with another checksum",
@@ -212,6 +238,7 @@ TEST(DecodeDatagram, SkipsWhatIsNotAboutOurRequest) {
         {"not IPv4", notIpv4},
         {"header length below 20", shortHeader},
     };
+    ASSERT_NE(ChecksumWith(kOtherSecret), kSent.Checksum) << "the other secret must sum to another checksum";
     for (const Case& c : cases) EXPECT_EQ(Decode(c.datagram).Verdict, TDecodeVerdict::Skip) << c.name;
     EXPECT_EQ(Decode(Echo(0, kOurId, kOurSeq, 24)).Verdict, TDecodeVerdict::Answer) << "outer header with options";
 }
@@ -249,4 +276,12 @@ TEST(SequenceAbout, FindsTheRequestAnAnswerIsAbout) {
     EXPECT_EQ(SequenceAbout(Echo(0, kOurId + 1, 7), kOurId), std::nullopt);
     EXPECT_EQ(SequenceAbout(Echo(8, kOurId, 7), kOurId), std::nullopt);
     EXPECT_EQ(SequenceAbout(ErrorQuoting(5), kOurId), std::nullopt);
+}
+
+TEST(DrawEchoSecret, FreshForEveryRequest) {
+    // Eight random bytes: a repeat among a thousand draws would mean they are not drawn afresh.
+    std::vector<TEchoSecret> drawn;
+    for (int i = 0; i < 1000; ++i) drawn.push_back(DrawEchoSecret());
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(std::adjacent_find(drawn.begin(), drawn.end()), drawn.end());
 }

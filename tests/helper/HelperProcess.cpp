@@ -134,8 +134,13 @@ void SetChecksum(TBytes& AMessage) {
 
 TBytes EchoRequest(uint16_t AIdentifier, uint16_t ASequence, size_t ALength) {
     TBytes message(std::max<size_t>(ALength, 52), 0);
-    // A tick of its own per sequence: what only the sender knows.
-    BuildEchoRequest(message, AIdentifier, ASequence, 0x5EED0000u + ASequence, "");
+    // A tick and a secret of its own per sequence (what only the sender
+    // knows), the same each time, so that a test can stand for one who saw
+    // the request.
+    TEchoSecret secret{};
+    EchoWire::Store(secret, 0, 0x5EC2E700u + ASequence, 4);
+    EchoWire::Store(secret, 4, 0xA5A5A5A5u ^ ASequence, 4);
+    BuildEchoRequest(message, AIdentifier, ASequence, 0x5EED0000u + ASequence, secret, "");
     message.resize(ALength);
     SetChecksum(message);
     return message;

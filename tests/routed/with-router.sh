@@ -21,7 +21,14 @@
 # from 10.50.2.5 are dropped. When QUORVANE_BLIND_SPRAYER names the blind
 # sprayer, it runs as root beside the program and sprays guessed answers for
 # the silent 10.50.2.3 once the program writes what to guess into the file
-# QUORVANE_SPRAY_ORDERS names.
+# QUORVANE_SPRAY_ORDERS names. When QUORVANE_HOSTILE_HOST names the hostile
+# host program, the network gains addresses no other test uses: in the host
+# namespace a hostile host 10.50.2.7 that forges answers for the silent
+# 10.50.2.20-27 once it sees a request (it knows the list: 10.50.2.20 just
+# before it, 10.50.2.21-27 just after), 10.50.2.8 that floods the requester
+# with ICMP errors once it sees one, and 10.50.2.40-60, answered 300 ms late;
+# on the router 10.50.3.8, for which the router sends an unreachable that
+# quotes only 8 bytes of the request.
 #
 # usage: with-router.sh MODE PROGRAM [ARGS...]
 #   root                  run PROGRAM as root (raw ICMP socket)
@@ -145,6 +152,49 @@ NFT
     export QUORVANE_SPRAY_ORDERS=$orders
     "$QUORVANE_BLIND_SPRAYER" "$orders" 10.50.1.1 10.50.2.3 10.50.1.2 1500 >/dev/null 2>&1 &
     children+=("$!")
+  fi
+  if [ -n "${QUORVANE_HOSTILE_HOST:-}" ]; then
+    hostile=$QUORVANE_HOSTILE_HOST
+    # Runs a hostile host's role in the background; waits until it listens.
+    start_hostile() {
+      local ready started
+      ready=$(mktemp)
+      "$@" >"$ready" &
+      children+=("$!")
+      for _ in $(seq 100); do grep -q S "$ready" && break; sleep 0.05; done
+      started=$(cat "$ready")
+      rm -f "$ready"
+      [[ $started == *S* ]] || { echo "the hostile host ($*) did not start" >&2; exit 1; }
+    }
+    in_host ip addr add 10.50.2.7/24 dev h0
+    in_host ip addr add 10.50.2.8/24 dev h0
+    for i in $(seq 20 27) $(seq 40 60); do in_host ip addr add "10.50.2.$i/24" dev h0; done
+    in_host nft -f - <<'NFT'
+table ip quorvane_hostile {
+  chain input {
+    type filter hook input priority 0; policy accept;
+    ip daddr 10.50.2.20-10.50.2.27 icmp type echo-request drop
+  }
+  chain output {
+    type filter hook output priority 0; policy accept;
+    ip saddr 10.50.2.40-10.50.2.60 ip ttl != 99 icmp type echo-reply drop
+  }
+}
+NFT
+    in_router ip addr add 10.50.3.8/32 dev lo
+    in_router nft -f - <<'NFT'
+table ip quorvane_hostile {
+  chain output {
+    type filter hook output priority 0; policy accept;
+    ip saddr 10.50.3.8 icmp type echo-reply drop
+  }
+}
+NFT
+    start_hostile nsenter -t "$host_pid" -n "$hostile" forge 10.50.2.7 10.50.2.7 2 500 \
+      -1:10.50.2.20 $(for i in $(seq 21 27); do echo "$((i - 20)):10.50.2.$i"; done)
+    start_hostile nsenter -t "$host_pid" -n "$hostile" flood 10.50.2.8 1000000 3300
+    start_hostile nsenter -t "$host_pid" -n "$hostile" late 10.50.2.40 21 300
+    start_hostile nsenter -t "$router_pid" -n "$hostile" quote8 10.50.3.8 10.50.1.2
   fi
   # The address 10.50.2.9 has a neighbour entry so the router needs no
   # address resolution before it looks at the TTL.
