@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -25,6 +26,22 @@ QStringList Rows(const QListWidget* AList) {
     for (int i = 0; i < AList->count(); ++i) rows << AList->item(i)->text();
     return rows;
 }
+
+// How many rows a list held when its rows were last painted.
+class TPaintedRows : public QObject {
+public:
+    explicit TPaintedRows(QListWidget* AList) : FList(AList) { FList->viewport()->installEventFilter(this); }
+    int Rows = -1;
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+        if (AEvent->type() == QEvent::Paint) Rows = FList->count();
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+
+private:
+    QListWidget* FList;
+};
 
 }  // namespace
 
@@ -49,16 +66,22 @@ TEST(WindowProgress, HostsDoneShowWhileTheRunWaits) {
     // held back.
     QStringList rowsSeen, linesSeen;
     bool seen = false;
+    // And painted by that pump, not held back to a later one: the rows the
+    // status column held when it last painted, as the next pump finds them.
+    TPaintedRows painted(form.ListBoxStatus);
+    int rowsPainted = -1;
     QTimer::singleShot(0, &form, [&] {
         QTimer::singleShot(1000, &form, [&] {
             rowsSeen = Rows(form.ListBoxStatus);
             linesSeen = Lines(form);
             seen = true;
+            QTimer::singleShot(0, &form, [&] { rowsPainted = painted.Rows; });
         });
     });
     form.PingAll1->trigger();
     ASSERT_TRUE(seen);
     EXPECT_EQ(rowsSeen, (QStringList{"On", "On", "On"}));
+    EXPECT_GE(rowsPainted, 3);
     const QString end = QStringLiteral("===================== END =====================");
     ASSERT_GE(linesSeen.size(), 10) << linesSeen.join('\n').toStdString();
     for (int host = 0; host < 3; ++host) {
