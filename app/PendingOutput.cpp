@@ -28,6 +28,10 @@ void TPendingOutput::Flush() {
     QStringList rows;
     rows.swap(FStatusRows);
     FStatus->addItems(rows);
+    // The list would lay its rows out from a timer and ask for its paint
+    // only then, in a later pump, which may come only after a long wait for
+    // a silent host: laid out now, the rows paint with this flush.
+    FStatus->doItemsLayout();
 }
 
 void TPendingOutput::FlushLog() {

@@ -32,6 +32,7 @@ bool IsUserInput(QEvent::Type AType) {
 }  // namespace
 
 TRepaintThrottle::TRepaintThrottle(QWidget* AWindow, int AIntervalMs) : FWindow(AWindow), FIntervalMs(AIntervalMs) {
+    FHeldStates.reserve(4);  // the ping buttons, with room for a nested run
     FWindow->installEventFilter(this);
 }
 
@@ -44,9 +45,36 @@ void TRepaintThrottle::BeginRun() {
 }
 
 void TRepaintThrottle::EndRun() {
+    ApplyHeldStates();
     if (FDepth == 0 || --FDepth > 0) return;
     QCoreApplication::instance()->removeEventFilter(this);
     Show();
+}
+
+void TRepaintThrottle::SetEnabled(QWidget* AControl, bool AEnabled) {
+    if (FDepth == 0) {
+        AControl->setEnabled(AEnabled);
+        return;
+    }
+    for (auto& [control, enabled] : FHeldStates)
+        if (control == AControl) {
+            enabled = AEnabled;
+            return;
+        }
+    FHeldStates.emplace_back(AControl, AEnabled);
+}
+
+void TRepaintThrottle::ApplyHeldStates() {
+    if (FHeldStates.empty()) return;
+    // Taken out first: setting a state sends events, which come back here.
+    std::vector<std::pair<QPointer<QWidget>, bool>> states;
+    states.swap(FHeldStates);
+    for (const auto& [control, enabled] : states)
+        if (control) control->setEnabled(enabled);
+    // The storage goes back, so that holding a state (in a destructor, say)
+    // does not allocate.
+    states.clear();
+    if (FHeldStates.empty()) FHeldStates.swap(states);
 }
 
 void TRepaintThrottle::Show() {
@@ -75,6 +103,8 @@ bool TRepaintThrottle::Holding() const {
 }
 
 bool TRepaintThrottle::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    // During a run every event of the application passes here first.
+    ApplyHeldStates();
     if (AWatched == FWindow && AEvent->type() == QEvent::UpdateRequest && Holding()) {
         FPaintHeld = true;
         return true;

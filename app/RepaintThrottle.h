@@ -3,7 +3,10 @@
 #pragma once
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -12,6 +15,10 @@ class QWidget;
 // pump that is not due is held back (the widgets keep what they have to
 // repaint) and the next due pump, or the end of the run, paints everything
 // that changed. Runs may nest (a command started from the pump of another).
+// Output held back for painting is never held from the user: the first due
+// pump shows it, and a pump is due 16 ms after the last one that showed, so
+// whatever waits was written after that and the pump that comes 250 ms or
+// more after it is always due.
 class TRepaintThrottle : public QObject {
 public:
     explicit TRepaintThrottle(QWidget* AWindow, int AIntervalMs = 16);
@@ -41,6 +48,13 @@ public:
     void EndRun();
     bool Running() const noexcept { return FDepth > 0; }
 
+    // Enables or disables a control. During a run the change reaches the
+    // widget only when an event is about to be handled (the one moment
+    // anything can look at the control: a click, a paint, a timer, a dialog)
+    // or when the run ends. A run whose pumps find nothing waiting toggles a
+    // button per host without any of the widget's own updates.
+    void SetEnabled(QWidget* AControl, bool AEnabled);
+
     // Brings held output up to date. Called during a run before the window
     // paints, before the user's input is handled, before a dialog opens, and
     // when the run ends.
@@ -52,6 +66,7 @@ protected:
 private:
     void Show();
     bool Holding() const;
+    void ApplyHeldStates();
 
     QWidget* FWindow;
     int FIntervalMs;
@@ -59,4 +74,5 @@ private:
     int FHoldLoopLevel = -1;  // event-loop level of the pump that holds paints; -1: none
     bool FPaintHeld = false;  // a paint request was held back
     QElapsedTimer FSincePaint;
+    std::vector<std::pair<QPointer<QWidget>, bool>> FHeldStates;  // enabled states not yet on the widgets
 };

@@ -56,15 +56,19 @@ public:
 };
 
 // Disables a control for as long as it lives, and enables it again however
-// the block that made it is left.
+// the block that made it is left. Through the throttle: during a run the
+// control shows the state it has whenever anything can see it.
 class TDisabledWhileAlive {
 public:
-    explicit TDisabledWhileAlive(QWidget* AControl) : FControl(AControl) { FControl->setEnabled(false); }
-    ~TDisabledWhileAlive() { FControl->setEnabled(true); }
+    TDisabledWhileAlive(TRepaintThrottle& AThrottle, QWidget* AControl) : FThrottle(AThrottle), FControl(AControl) {
+        FThrottle.SetEnabled(FControl, false);
+    }
+    ~TDisabledWhileAlive() { FThrottle.SetEnabled(FControl, true); }
     TDisabledWhileAlive(const TDisabledWhileAlive&) = delete;
     TDisabledWhileAlive& operator=(const TDisabledWhileAlive&) = delete;
 
 private:
+    TRepaintThrottle& FThrottle;
     QWidget* FControl;
 };
 
@@ -433,7 +437,7 @@ void TForm1::IdIcmpClient1Reply(TComponent* /*ASender*/, const TReplyStatus& ARe
 void TForm1::btnPingClick(QObject* /*Sender*/) {
     const std::string host = ToBytes(Edit1->text());
     {
-        TDisabledWhileAlive disabled(btnPing);
+        TDisabledWhileAlive disabled(*FRepaintThrottle, btnPing);
         AppendLogLine(PingingLine(host));
         TRepaintThrottle::TRun run(*FRepaintThrottle);
         for (int i = 0; i < 3 && !FEnding; ++i) {
@@ -470,7 +474,7 @@ void TForm1::btnPingAllClick(QObject* /*Sender*/) {
         // from the pump cannot change that verdict.
         bool off = true;
         {
-            TDisabledWhileAlive disabled(btnPingAll);
+            TDisabledWhileAlive disabled(*FRepaintThrottle, btnPingAll);
             const std::string address = ExtractAddress(HostEntryAt(i));
             AppendLogLine(PingingLine(address));
             IdIcmpClient1->ReceiveTimeout = kReplyWaitMs;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "AccessProbe.h"
@@ -29,8 +30,8 @@ namespace {
 constexpr int kDefaultHosts = 1000;
 constexpr double kGoalFloorRatio = 5.0;
 
-double WindowRun(const std::vector<std::string>& AEntries, int& AFailures) {
-    return TimedPingAll(AEntries, std::vector<bool>(AEntries.size(), true), AFailures);
+double WindowRun(const std::vector<std::string>& AEntries, int& AFailures, double* ACpuMs = nullptr) {
+    return TimedPingAll(AEntries, std::vector<bool>(AEntries.size(), true), AFailures, ACpuMs);
 }
 
 // What an unprivileged child is asked to do: tell its transport, or run
@@ -71,11 +72,25 @@ double FloorRun(int AHosts, uint16_t& ASequence, int& AFailures) {
     return MillisecondsSince(start);
 }
 
-double FpingRun(int AHosts, bool ANoInterval, int& AFailures) {
+// Processor time of the children this process has reaped, in milliseconds.
+double ReapedChildrenCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& ATime) {
+        return static_cast<double>(ATime.tv_sec) * 1e3 + static_cast<double>(ATime.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// ACpuMs, when given, receives fping's processor time (the only child reaped
+// meanwhile: the workers live on).
+double FpingRun(int AHosts, bool ANoInterval, int& AFailures, double* ACpuMs = nullptr) {
     std::vector<std::string> arguments = {"fping", "-c", "1", "-q"};
     if (ANoInterval) arguments.insert(arguments.end(), {"-i", "0"});
     for (int k = 0; k < AHosts; ++k) arguments.push_back(LoopbackText(k));
+    const double cpuBefore = ReapedChildrenCpuMs();
     const TSubprocessRun run = RunSubprocess(arguments);
+    if (ACpuMs) *ACpuMs = ReapedChildrenCpuMs() - cpuBefore;
     if (!run.Started || run.ExitCode != 0) ++AFailures;
     return run.WallMs;
 }
@@ -116,14 +131,16 @@ int main(int argc, char** argv) {
                 LoopbackText(hosts - 1).c_str(), runs);
     TTable table({"run", "window Ping All", "window over ping socket", "window over helper", "client alone",
                   "floor loop", "fping -i 0", "fping (default -i)", "window/floor", "window/fping -i 0",
-                  "ping socket/fping -i 0", "helper/window", "helper/fping -i 0", "failures", "ping socket failures",
-                  "helper failures"});
+                  "ping socket/fping -i 0", "helper/window", "helper/fping -i 0", "window CPU", "fping -i 0 CPU",
+                  "window/fping CPU", "failures", "ping socket failures", "helper failures"});
     std::vector<double> window, overPing, helper, client, floor, fpingFast, fpingDefault, floorRatios, fpingRatios,
-        pingFpingRatios, helperRatios, helperFpingRatios;
+        pingFpingRatios, helperRatios, helperFpingRatios, windowCpu, fpingCpu, cpuRatios;
     int failures = 0, pingFailures = 0, helperFailures = 0;
     for (int r = 1; r <= runs; ++r) {
         int runFailures = 0, runPingFailures = 0, runHelperFailures = 0;
-        window.push_back(WindowRun(entries, runFailures));
+        double runWindowCpu = 0;
+        window.push_back(WindowRun(entries, runFailures, &runWindowCpu));
+        windowCpu.push_back(runWindowCpu);
         std::string overPingCell = "-", pingFpingRatio = "-";
         if (viaPing) {
             const TWorkerResult result = pingWorker.Run(kWindowRun, hosts);
@@ -142,9 +159,14 @@ int main(int argc, char** argv) {
         }
         client.push_back(ClientRun(hosts, runFailures));
         floor.push_back(FloorRun(hosts, sequence, runFailures));
-        std::string fast = "-", slow = "-", fastRatio = "-";
+        std::string fast = "-", slow = "-", fastRatio = "-", fastCpu = "-", cpuRatio = "-";
         if (haveFping) {
-            fpingFast.push_back(FpingRun(hosts, true, runFailures));
+            double runFpingCpu = 0;
+            fpingFast.push_back(FpingRun(hosts, true, runFailures, &runFpingCpu));
+            fpingCpu.push_back(runFpingCpu);
+            fastCpu = Fixed(runFpingCpu, 1);
+            cpuRatios.push_back(runWindowCpu / runFpingCpu);
+            cpuRatio = Fixed(cpuRatios.back(), 3);
             fast = Fixed(fpingFast.back(), 1);
             fpingRatios.push_back(window.back() / fpingFast.back());
             fastRatio = Fixed(fpingRatios.back(), 3);
@@ -167,8 +189,8 @@ int main(int argc, char** argv) {
         helperFailures += runHelperFailures;
         table.Row({std::to_string(r), Fixed(window.back(), 1), overPingCell, overHelper, Fixed(client.back(), 1),
                    Fixed(floor.back(), 1), fast, slow, Fixed(floorRatios.back(), 2), fastRatio, pingFpingRatio,
-                   helperRatio, helperFpingRatio, std::to_string(runFailures),
-                   viaPing ? std::to_string(runPingFailures) : "-",
+                   helperRatio, helperFpingRatio, Fixed(runWindowCpu, 1), fastCpu, cpuRatio,
+                   std::to_string(runFailures), viaPing ? std::to_string(runPingFailures) : "-",
                    viaHelper ? std::to_string(runHelperFailures) : "-"});
     }
     const auto medianOrDash = [](const std::vector<double>& AValues, int ADigits) {
@@ -178,6 +200,7 @@ int main(int argc, char** argv) {
                Fixed(Median(client), 1), Fixed(Median(floor), 1), medianOrDash(fpingFast, 1),
                medianOrDash(fpingDefault, 1), Fixed(Median(floorRatios), 2), medianOrDash(fpingRatios, 3),
                medianOrDash(pingFpingRatios, 3), medianOrDash(helperRatios, 2), medianOrDash(helperFpingRatios, 3),
+               Fixed(Median(windowCpu), 1), medianOrDash(fpingCpu, 1), medianOrDash(cpuRatios, 3),
                std::to_string(failures), viaPing ? std::to_string(pingFailures) : "-",
                viaHelper ? std::to_string(helperFailures) : "-"});
     table.Print();
@@ -189,6 +212,11 @@ int main(int argc, char** argv) {
         std::printf("RESULT ping-all window/fping -i 0 median ratio %.3f (goal < 1): %s\n", fpingRatio,
                     fpingRatio < 1 && failures == 0 ? "MET" : "MISSED");
     }
+    if (haveFping)
+        std::printf(
+            "RESULT ping-all window/fping -i 0 processor time median ratio %.3f (the wall ratio less the "
+            "machine's other load)\n",
+            Median(cpuRatios));
     if (viaPing && haveFping) {
         const double ratio = Median(pingFpingRatios);
         std::printf("RESULT ping-all window over ping socket/fping -i 0 median ratio %.3f (goal < 1): %s\n", ratio,

@@ -54,6 +54,9 @@ TEST(ReplyLine, EachOutcome) {
     EXPECT_EQ(ReplyLine(status), "Reply from 10.0.0.1: bytes=72 time=3ms TTL=64");
     status.RoundTripMs = 0;
     EXPECT_EQ(ReplyLine(status), "Reply from 10.0.0.1: bytes=72 time<1ms TTL=64");
+    status.RoundTripMs = 0x80000000u;  // printed as the signed number it is in the record's format
+    EXPECT_EQ(ReplyLine(status), "Reply from 10.0.0.1: bytes=72 time=-2147483648ms TTL=64");
+    status.RoundTripMs = 0;
     EXPECT_FALSE(IsTimeOut(status));
 
     status.Kind = TReplyKind::ReplyTtlExceeded;  // a router's answer reads as a reply

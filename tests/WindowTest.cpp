@@ -3,6 +3,7 @@
 // The real main window on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,6 +23,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -532,6 +534,63 @@ TEST_F(WindowInFlight, ClosingTheWindowEndsTheRun) {
     ExpectLog(LogLines(form), {PingingLine(2), 2, kEnd});
     EXPECT_LT(ms, kNoWaitMs);
     EXPECT_FALSE(form.IdIcmpClient1->Engine.IsOpen()) << "nothing stays in flight after the run";
+}
+
+namespace {
+// What a count (rows, lines) was when a widget last painted its contents.
+class TCountAtPaint : public QObject {
+public:
+    TCountAtPaint(QAbstractScrollArea* AWidget, std::function<int()> ACount) : FCount(std::move(ACount)) {
+        AWidget->viewport()->installEventFilter(this);
+    }
+    int Count = -1;
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+        if (AEvent->type() == QEvent::Paint) Count = FCount();
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+
+private:
+    std::function<int()> FCount;
+};
+}  // namespace
+
+TEST_F(WindowInFlight, HostsDoneShowWhileTheRunWaits) {
+    form.AppendHostEntries(
+        {"one : 127.0.0.1", "two : 127.0.0.2", "three : 127.0.0.3", "silent : 10.99.0.2", "silent too : 10.99.0.3"});
+    form.show();
+    // Seen from the first pump of the run that comes a second or more after
+    // its first pump: the answers came long before, whatever the painting
+    // held back.
+    QStringList rowsSeen, linesSeen;
+    bool seen = false;
+    // And painted by that pump, not held back to a later one: what the
+    // status column and the log held when they last painted, as the next
+    // pump finds it.
+    TCountAtPaint rows(form.ListBoxStatus, [this] { return form.ListBoxStatus->count(); });
+    TCountAtPaint lines(form.Memo1, [this] { return static_cast<int>(LogLines(form).size()); });
+    int rowsPainted = -1, linesPainted = -1;
+    QTimer::singleShot(0, &form, [&] {
+        QTimer::singleShot(1000, &form, [&] {
+            rowsSeen = Items(form.ListBoxStatus);
+            linesSeen = LogLines(form);
+            seen = true;
+            QTimer::singleShot(0, &form, [&] {
+                rowsPainted = rows.Count;
+                linesPainted = lines.Count;
+            });
+        });
+    });
+    form.PingAll1->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(rowsSeen, (QStringList{"On", "On", "On"}));
+    ASSERT_GE(linesSeen.size(), 10) << linesSeen.join('\n').toStdString();
+    ExpectLog(linesSeen.mid(0, 10),
+              {PingingLine(1), 1, kEnd, PingingLine(2), 2, kEnd, PingingLine(3), 3, kEnd, kSilent});
+    EXPECT_GE(rowsPainted, 3);
+    EXPECT_GE(linesPainted, 10);
+    EXPECT_EQ(Items(form.ListBoxStatus), (QStringList{"On", "On", "On", "Off", "Off"}));
 }
 
 TEST_F(WindowNesting, RequestsLeaveOnceEachInListOrder) {
