@@ -85,6 +85,14 @@ void TRepaintThrottle::Show() {
     QCoreApplication::postEvent(FWindow, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
+void TRepaintThrottle::ShowNow() {
+    ApplyHeldStates();
+    if (BeforeShow) BeforeShow();
+    FPaintHeld = false;
+    FSincePaint.restart();
+    if (FWindow->isVisible()) FWindow->repaint();
+}
+
 void TRepaintThrottle::Pump() {
     const bool due = FDepth == 0 || FSincePaint.elapsed() >= FIntervalMs;
     if (due && FDepth > 0) {

@@ -462,11 +462,16 @@ void TForm1::btnPingAllClick(QObject* /*Sender*/) {
     TRepaintThrottle::TRun run(*FRepaintThrottle);
     // The requests of the hosts ahead leave while this run waits for the
     // host in turn; the log and the column still come in list order.
-    TEchoBatch batch(*IdIcmpClient1, [this](size_t AIndex, std::string& AAddress) {
-        if (AIndex >= static_cast<size_t>(ListBoxAlias_IP->count())) return false;
-        AAddress = ExtractAddress(HostEntryAt(static_cast<int>(AIndex)));
-        return true;
-    });
+    // While it waits for a host (a silent one takes the whole time-out), the
+    // hosts done so far are shown.
+    TEchoBatch batch(
+        *IdIcmpClient1,
+        [this](size_t AIndex, std::string& AAddress) {
+            if (AIndex >= static_cast<size_t>(ListBoxAlias_IP->count())) return false;
+            AAddress = ExtractAddress(HostEntryAt(static_cast<int>(AIndex)));
+            return true;
+        },
+        [this] { FRepaintThrottle->ShowNow(); });
     TDrainWhilePumping drain(batch);
     for (int i = 0; i < ListBoxAlias_IP->count() && !FEnding; ++i) {
         TimeoutCount = 0;

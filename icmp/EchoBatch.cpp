@@ -20,8 +20,11 @@ constexpr int kLookupPollMs = 5;
 
 }  // namespace
 
-TEchoBatch::TEchoBatch(TEchoRunClient& AClient, TAddressAt AAddressAt)
-    : FClient(AClient), FAddressAt(std::move(AAddressAt)) {}
+TEchoBatch::TEchoBatch(TEchoRunClient& AClient, TAddressAt AAddressAt, TWhileWaiting AWhileWaiting)
+    : FClient(AClient),
+      FAddressAt(std::move(AAddressAt)),
+      FWhileWaiting(std::move(AWhileWaiting)),
+      FLastWaitingCallNs(AClient.EchoEngine().Now()) {}
 
 TEchoBatch::~TEchoBatch() { DiscardAll(); }
 
@@ -58,7 +61,7 @@ void TEchoBatch::Exchange(size_t AIndex, const std::string& AAddress) {
         if (FFirstUnsent < FAhead.size() && FAhead[FFirstUnsent].State == TState::Resolving)
             wait = wait < 0 ? kLookupPollMs : std::min(wait, kLookupPollMs);
         if (paced) wait = wait < 0 ? 1 : std::min(wait, 1);
-        engine.Wait(wait);
+        Wait(wait);
     }
     const uint16_t sequence = FAhead.front().Sequence;
     PopFront();
@@ -68,6 +71,22 @@ void TEchoBatch::Exchange(size_t AIndex, const std::string& AAddress) {
 }
 
 void TEchoBatch::Drain() { FClient.EchoEngine().Drain(); }
+
+void TEchoBatch::Wait(int AMilliseconds) {
+    TEchoEngine& engine = FClient.EchoEngine();
+    if (FWhileWaiting) {
+        constexpr int64_t kEveryNs = int64_t{kWhileWaitingMs} * 1'000'000;
+        int64_t since = engine.Now() - FLastWaitingCallNs;
+        if (since >= kEveryNs) {
+            FWhileWaiting();
+            FLastWaitingCallNs = engine.Now();
+            since = 0;
+        }
+        const int left = static_cast<int>((kEveryNs - since + 999'999) / 1'000'000);
+        AMilliseconds = AMilliseconds < 0 ? left : std::min(AMilliseconds, left);
+    }
+    engine.Wait(AMilliseconds);
+}
 
 void TEchoBatch::Add(size_t AIndex, std::string AAddress) {
     THost host;

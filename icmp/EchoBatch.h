@@ -23,7 +23,12 @@ public:
     // added meanwhile are reached.
     using TAddressAt = std::function<bool(size_t AIndex, std::string& AAddress)>;
 
-    TEchoBatch(TEchoRunClient& AClient, TAddressAt AAddressAt);
+    // Called while an exchange waits, at least every kWhileWaitingMs, so that
+    // what the run has done so far can be shown; it must not start commands.
+    using TWhileWaiting = std::function<void()>;
+    static constexpr int kWhileWaitingMs = 200;
+
+    TEchoBatch(TEchoRunClient& AClient, TAddressAt AAddressAt, TWhileWaiting AWhileWaiting = nullptr);
     ~TEchoBatch();
     TEchoBatch(const TEchoBatch&) = delete;
     TEchoBatch& operator=(const TEchoBatch&) = delete;
@@ -60,8 +65,14 @@ private:
     bool SendWhatMayLeave();
     void Send(THost& AHost);
 
+    // Waits up to AMilliseconds (-1: without limit) on the engine, calling the
+    // waiting hook when it is due.
+    void Wait(int AMilliseconds);
+
     TEchoRunClient& FClient;
     TAddressAt FAddressAt;
+    TWhileWaiting FWhileWaiting;
+    int64_t FLastWaitingCallNs = 0;
     std::deque<THost> FAhead;  // from the host in turn on, in list order
     size_t FFirstUnsent = 0;   // in FAhead: the first host whose request has not left
     size_t FNextIndex = 0;     // the next index to look at

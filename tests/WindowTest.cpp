@@ -537,22 +537,31 @@ TEST_F(WindowInFlight, ClosingTheWindowEndsTheRun) {
 }
 
 namespace {
-// What a count (rows, lines) was when a widget last painted its contents.
+// What a count (rows, lines) was when a widget last painted its contents,
+// and how long after AStart it first painted at least AAtLeast.
 class TCountAtPaint : public QObject {
 public:
-    TCountAtPaint(QAbstractScrollArea* AWidget, std::function<int()> ACount) : FCount(std::move(ACount)) {
+    TCountAtPaint(QAbstractScrollArea* AWidget, std::function<int()> ACount, const QElapsedTimer* AStart = nullptr,
+                  int AAtLeast = 0)
+        : FCount(std::move(ACount)), FStart(AStart), FAtLeast(AAtLeast) {
         AWidget->viewport()->installEventFilter(this);
     }
     int Count = -1;
+    qint64 FirstAtLeastMs = -1;
 
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
-        if (AEvent->type() == QEvent::Paint) Count = FCount();
+        if (AEvent->type() == QEvent::Paint) {
+            Count = FCount();
+            if (FStart && FirstAtLeastMs < 0 && Count >= FAtLeast) FirstAtLeastMs = FStart->elapsed();
+        }
         return QObject::eventFilter(AWatched, AEvent);
     }
 
 private:
     std::function<int()> FCount;
+    const QElapsedTimer* FStart;
+    int FAtLeast;
 };
 }  // namespace
 
@@ -591,6 +600,26 @@ TEST_F(WindowInFlight, HostsDoneShowWhileTheRunWaits) {
     EXPECT_GE(rowsPainted, 3);
     EXPECT_GE(linesPainted, 10);
     EXPECT_EQ(Items(form.ListBoxStatus), (QStringList{"On", "On", "On", "Off", "Off"}));
+}
+
+TEST_F(WindowInFlight, HostsDoneArePaintedWhileTheRunWaitsForASilentHost) {
+    form.AppendHostEntries({"one : 127.0.0.1", "two : 127.0.0.2", "three : 127.0.0.3", "silent : 10.99.0.2"});
+    form.show();
+    QElapsedTimer run;
+    // The three answers come at once; the silent host's time-out runs 3 s,
+    // with no pump until it ends. Their rows and lines are on the screen
+    // within a quarter of a second all the same.
+    TCountAtPaint rows(
+        form.ListBoxStatus, [this] { return form.ListBoxStatus->count(); }, &run, 3);
+    TCountAtPaint lines(
+        form.Memo1, [this] { return static_cast<int>(LogLines(form).size()); }, &run, 10);
+    run.start();
+    form.PingAll1->trigger();
+    EXPECT_GE(rows.FirstAtLeastMs, 0);
+    EXPECT_LT(rows.FirstAtLeastMs, 1000) << "painted while the silent host was awaited";
+    EXPECT_GE(lines.FirstAtLeastMs, 0);
+    EXPECT_LT(lines.FirstAtLeastMs, 1000);
+    EXPECT_EQ(Items(form.ListBoxStatus), (QStringList{"On", "On", "On", "Off"}));
 }
 
 TEST_F(WindowNesting, RequestsLeaveOnceEachInListOrder) {
