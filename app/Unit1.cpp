@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,12 +14,15 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+#include <QToolTip>
 
 #include "EchoBatch.h"
+#include "GrowingClient.h"
 #include "GuardedHandler.h"
 #include "HostEntry.h"
 #include "IcmpRights.h"
@@ -47,11 +51,25 @@ constexpr int kClientHeight = 417;
 constexpr QPoint kWindowPosition(322, 109);
 
 // Rows of a fixed height, so that row k of the two lists stand side by side.
+// A row too long for the list is cut with an ellipsis; its tooltip shows it
+// whole.
 class TFixedRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override {
         return {QStyledItemDelegate::sizeHint(AOption, AIndex).width(), kListItemHeight};
+    }
+    bool helpEvent(QHelpEvent* AEvent, QAbstractItemView* AView, const QStyleOptionViewItem& AOption,
+                   const QModelIndex& AIndex) override {
+        if (AEvent->type() != QEvent::ToolTip || !AIndex.isValid())
+            return QStyledItemDelegate::helpEvent(AEvent, AView, AOption, AIndex);
+        const QString text = AIndex.data(Qt::DisplayRole).toString();
+        const QSize needed = QStyledItemDelegate::sizeHint(AOption, AIndex);
+        if (needed.width() > AOption.rect.width())
+            QToolTip::showText(AEvent->globalPos(), text, AView, AOption.rect);
+        else
+            QToolTip::hideText();
+        return true;
     }
 };
 
@@ -129,7 +147,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     FIcmpClient = std::make_unique<TIdIcmpClient>();
     BuildControls();
     BuildMenu();
-    MoveOnScreen(this, kWindowPosition);
+    FitOnScreen();
     SetTabOrder();
     ConnectHandlers();
     FOutput = std::make_unique<TPendingOutput>(Memo1, ListBoxStatus);
@@ -150,8 +168,8 @@ TForm1::~TForm1() {
 void TForm1::BuildControls() {
     setWindowTitle(QStringLiteral("Quorvane"));
     setFont(MakeFont("MS Sans Serif", 11, false));
-    auto* client = new QWidget(this);
-    client->setFixedSize(kClientWidth, kClientHeight);
+    auto* client = new TGrowingClient(QSize(kClientWidth, kClientHeight), this);
+    FClient = client;
     client->setAutoFillBackground(true);
     client->setBackgroundRole(QPalette::Button);  // the button-face colour
     setCentralWidget(client);
@@ -194,8 +212,34 @@ void TForm1::BuildControls() {
     WidenToText(Label2);
     FitLineInLog(Memo1, QString::fromLatin1(kEndLine));
 
+    // The window grows: the lists downwards, the log in both directions; the
+    // buttons and the address box stay against the right and top edges.
+    client->Anchor(Label1, TAnchor::HostHeading);
+    client->Anchor(Label2, TAnchor::StatusHeading);
+    client->Anchor(ListBoxAlias_IP, TAnchor::HostList);
+    client->Anchor(ListBoxStatus, TAnchor::StatusColumn);
+    client->Anchor(Memo1, TAnchor::Log);
+    for (QWidget* control : std::initializer_list<QWidget*>{GroupBox1, btnAdd, btnDelete, btnPingAll, btnSave, btnExit})
+        client->Anchor(control, TAnchor::Right);
+    FSmallestClient = SmallestClient(client->size(), ListBoxAlias_IP->geometry(), Memo1->geometry());
+
     ApplyColours();
     NameForAssistiveTools();
+}
+
+void TForm1::FitOnScreen() {
+    // Opens at the layout's size, and where the screen's available area is
+    // smaller, at the largest size within it: the lists and the log give up
+    // what is missing, the buttons nothing. That size is then the least.
+    resize(sizeHint());
+    const QSize room = RoomOnScreen(this, kWindowPosition);
+    if (room.isValid() && (room.width() < width() || room.height() < height())) {
+        const QSize missing = (size() - room).expandedTo(QSize(0, 0));
+        const QSize client = (FClient->size() - missing).expandedTo(FSmallestClient);
+        resize(size() - (FClient->size() - client));
+        FClient->setMinimumSize(client);
+    }
+    MoveOnScreen(this, kWindowPosition);
 }
 
 void TForm1::ApplyColours() {
@@ -254,8 +298,12 @@ void TForm1::BuildMenu() {
     Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
     About1 = Help1->addAction(QStringLiteral("About"));
     // The one command without a button: the keyboard reaches it by the
-    // usual help key.
+    // usual help key. The others have the keys the menu shows beside them.
     About1->setShortcut(QKeySequence::HelpContents);
+    SaveList1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    Add1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    PingAll1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 void TForm1::SetTabOrder() {
@@ -286,6 +334,12 @@ void TForm1::ConnectHandlers() {
     onTrigger(SaveList1, &TForm1::SaveList1Click);
     onTrigger(PingAll1, &TForm1::PingAll1Click);
     onTrigger(About1, &TForm1::About1Click);
+
+    // Return in the address box pings it, and the Delete key in the host list
+    // deletes the selected host: each as its button would, disabled or not.
+    connect(Edit1, &QLineEdit::returnPressed, btnPing, &QPushButton::click);
+    auto* deleteKey = new QShortcut(QKeySequence::Delete, ListBoxAlias_IP, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(deleteKey, &QShortcut::activated, btnDelete, &QPushButton::click);
 
     IdIcmpClient1->OnReply = [this](TComponent* ASender, const TReplyStatus& AReplyStatus) {
         IdIcmpClient1Reply(ASender, AReplyStatus);

@@ -20,6 +20,7 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
+class TGrowingClient;
 class TPendingOutput;
 class TRepaintThrottle;
 
@@ -93,6 +94,7 @@ protected:
 
 private:
     void BuildControls();
+    void FitOnScreen();
     void ApplyColours();
     void NameForAssistiveTools();
     void BuildMenu();
@@ -105,6 +107,8 @@ private:
     void ShowWarning(const std::string& AText);
 
     std::unique_ptr<TIdIcmpClient> FIcmpClient;
+    TGrowingClient* FClient = nullptr;  // the central widget, owned by the window
+    QSize FSmallestClient;
     std::unique_ptr<TPendingOutput> FOutput;  // outlives the throttle that flushes it
     std::unique_ptr<TRepaintThrottle> FRepaintThrottle;
     bool FEnding = false;

@@ -1,0 +1,196 @@
+// SPDX-FileCopyrightText: 2026 The Quorvane developers
+// SPDX-License-Identifier: MIT
+// The window on a real X server grows with the user: it opens as laid out
+// where the screen has room, within the screen where it has not, and when it
+// is made larger the lists grow downwards side by side, the log in both
+// directions, and the buttons stay against the right and top edges.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+#include <map>
+
+#include "GrowingClient.h"
+#include "TempFolder.h"
+#include "Unit1.h"
+
+namespace {
+
+std::string Text(const QRect& ARect) {
+    return std::to_string(ARect.x()) + "," + std::to_string(ARect.y()) + " " + std::to_string(ARect.width()) + "x" +
+           std::to_string(ARect.height());
+}
+
+// The controls whose place the tests follow, with their laid-out geometry.
+struct TControl {
+    const char* Name;
+    QWidget* Widget;
+    QRect LaidOut;
+};
+
+std::vector<TControl> Controls(TForm1& AForm) {
+    return {
+        {"host list", AForm.ListBoxAlias_IP, {24, 40, 208, 233}},
+        {"status column", AForm.ListBoxStatus, {232, 40, 57, 233}},
+        {"address box", AForm.GroupBox1, {304, 24, 113, 73}},
+        {"Add", AForm.btnAdd, {312, 111, 100, 33}},
+        {"Delete", AForm.btnDelete, {312, 144, 100, 33}},
+        {"Ping All", AForm.btnPingAll, {312, 177, 100, 33}},
+        {"Save list", AForm.btnSave, {312, 210, 100, 33}},
+        {"Exit", AForm.btnExit, {312, 243, 100, 33}},
+        {"log", AForm.Memo1, {24, 288, 385, 113}},
+    };
+}
+
+bool IsButtonSide(const TControl& AControl) { return AControl.LaidOut.left() >= 304; }
+
+// Row k of the status column lies beside row k of the host list, as far as
+// both show it.
+void ExpectRowsSideBySide(TForm1& AForm, const char* AWhen) {
+    const QListWidget* hosts = AForm.ListBoxAlias_IP;
+    const QListWidget* status = AForm.ListBoxStatus;
+    const int top = hosts->indexAt(QPoint(2, 2)).row();
+    EXPECT_GT(hosts->viewport()->height() / 19, 0) << AWhen;
+    EXPECT_EQ(status->indexAt(QPoint(2, 2)).row(), top) << AWhen;
+    for (int row = top; row < top + hosts->viewport()->height() / 19; ++row) {
+        const QRect h = hosts->visualItemRect(hosts->item(row));
+        const QRect s = status->visualItemRect(status->item(row));
+        EXPECT_EQ(h.top() + hosts->viewport()->y(), s.top() + status->viewport()->y()) << AWhen << ", row " << row;
+        EXPECT_EQ(h.height(), s.height()) << AWhen << ", row " << row;
+    }
+}
+
+void Wheel(QWidget* AViewport, int ANotches) {
+    const QPoint at(AViewport->width() / 2, AViewport->height() / 2);
+    QWheelEvent wheel(at, AViewport->mapToGlobal(at), QPoint(), QPoint(0, -120 * ANotches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(AViewport, &wheel);
+}
+
+// After the window was made larger than it was (ABefore, its controls'
+// geometries then): the lists grew downwards by one height, the log grew, the
+// buttons and the address box kept their place against the right and top
+// edges.
+void ExpectGrown(TForm1& AForm, const QSize& AClientBefore, const std::map<QWidget*, QRect>& ABefore,
+                 const char* AWhen) {
+    const QSize client = AForm.centralWidget()->size();
+    const int wider = client.width() - AClientBefore.width();
+    ASSERT_GT(wider, 0) << AWhen;
+    // A screen too small for the layout has no height to give.
+    const bool higher = client.height() > AClientBefore.height();
+    const QRect hosts = AForm.ListBoxAlias_IP->geometry();
+    const QRect status = AForm.ListBoxStatus->geometry();
+    if (higher) {
+        EXPECT_GT(hosts.height(), ABefore.at(AForm.ListBoxAlias_IP).height()) << AWhen;
+    }
+    EXPECT_EQ(status.top(), hosts.top()) << AWhen;
+    EXPECT_EQ(status.height(), hosts.height()) << AWhen;
+    EXPECT_EQ(status.left(), hosts.right() + 1) << AWhen;
+    const QRect log = AForm.Memo1->geometry();
+    const QRect logBefore = ABefore.at(AForm.Memo1);
+    EXPECT_EQ(log.width(), logBefore.width() + wider) << AWhen;
+    if (higher) {
+        EXPECT_GT(log.height(), logBefore.height()) << AWhen;
+    }
+    EXPECT_GT(log.top(), hosts.bottom()) << AWhen;
+    EXPECT_TRUE(AForm.centralWidget()->rect().contains(log)) << AWhen << ": " << Text(log);
+    for (const TControl& c : Controls(AForm)) {
+        if (!IsButtonSide(c)) continue;
+        const QRect before = ABefore.at(c.Widget);
+        EXPECT_EQ(c.Widget->geometry(), before.translated(wider, 0)) << AWhen << ": " << c.Name;
+    }
+}
+
+std::map<QWidget*, QRect> Geometries(TForm1& AForm) {
+    std::map<QWidget*, QRect> all;
+    for (const TControl& c : Controls(AForm)) all[c.Widget] = c.Widget->geometry();
+    return all;
+}
+
+}  // namespace
+
+// Run on an X server whose size QUORVANE_SCREEN names, at QT_SCALE_FACTOR 1
+// or 2 (see CMakeLists.txt). Xvfb has no window manager: what one does when
+// the user maximizes the window, making it as large as the available area,
+// is done here by Qt's own maximize where it works and by a resize to that
+// area otherwise.
+TEST(Grow, WithTheWindow) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "SKIPPED: needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    const QByteArray scaleText = qgetenv("QT_SCALE_FACTOR");
+    const qreal scale = scaleText.isEmpty() ? 1.0 : scaleText.toDouble();
+    const QSize screenPixels = [] {
+        const QList<QByteArray> wh = qgetenv("QUORVANE_SCREEN").split('x');
+        return wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize(1280, 1024);
+    }();
+    TTempFolder folder;
+    TWorkingDirectory cwd(folder.Path());
+    TForm1 form;
+    std::vector<std::string> hosts;
+    for (int i = 1; i <= 254; ++i) hosts.push_back("host" + std::to_string(i) + " : 10.50.2." + std::to_string(i));
+    form.AppendHostEntries(hosts);
+    for (int i = 1; i <= 254; ++i) form.ListBoxStatus->addItem(i % 3 ? QStringLiteral("On") : QStringLiteral("Off"));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QScreen* screen = form.screen();
+    ASSERT_DOUBLE_EQ(screen->devicePixelRatio(), scale);
+    ASSERT_EQ(screen->geometry().size() * scale, screenPixels);
+    const QRect area = screen->availableGeometry();
+
+    // Opened: within the available area; as laid out where that has room.
+    EXPECT_TRUE(area.contains(form.frameGeometry())) << Text(form.frameGeometry()) << " within " << Text(area);
+    const QSize laidOut(432, 417);
+    const bool roomy = area.height() >= form.sizeHint().height() && area.width() >= form.sizeHint().width();
+    for (const TControl& c : Controls(form)) {
+        if (roomy || IsButtonSide(c)) {
+            EXPECT_EQ(c.Widget->geometry(), c.LaidOut) << c.Name;
+        }
+        EXPECT_TRUE(form.centralWidget()->rect().contains(c.Widget->geometry())) << c.Name;
+    }
+    if (roomy) {
+        EXPECT_EQ(form.centralWidget()->size(), laidOut);
+        // It cannot be made smaller than laid out.
+        EXPECT_EQ(form.centralWidget()->minimumSize(), laidOut);
+    } else {
+        // The largest size that fits: the log gave the height up, the buttons
+        // nothing; and it is the least the window can be made.
+        EXPECT_EQ(form.frameGeometry().height(), area.height()) << Text(form.frameGeometry());
+        EXPECT_LT(form.Memo1->height(), 113);
+        EXPECT_GE(form.Memo1->height(), kLowestLog);
+        EXPECT_EQ(form.centralWidget()->minimumSize(), form.centralWidget()->size());
+    }
+    ExpectRowsSideBySide(form, "opened");
+
+    // Made larger by the user (as far as the screen has room).
+    std::map<QWidget*, QRect> before = Geometries(form);
+    QSize clientBefore = form.centralWidget()->size();
+    const QSize larger = form.size() + QSize(std::min(150, area.width() - form.frameGeometry().width()),
+                                             std::min(120, area.height() - form.frameGeometry().height()));
+    form.resize(larger);
+    QTRY_COMPARE(form.size(), larger);
+    ExpectGrown(form, clientBefore, before, "resized");
+    Wheel(form.ListBoxAlias_IP->viewport(), 5);
+    EXPECT_GT(form.ListBoxAlias_IP->verticalScrollBar()->value(), 0);
+    ExpectRowsSideBySide(form, "resized and scrolled with the wheel");
+
+    // Maximized: as large as the available area.
+    before = Geometries(form);
+    clientBefore = form.centralWidget()->size();
+    form.showMaximized();
+    if (!QTest::qWaitFor([&] { return form.frameGeometry().size() == area.size(); }, 2000))
+        form.setGeometry(area);  // no window manager did it
+    QTRY_COMPARE(form.frameGeometry().size(), area.size());
+    EXPECT_TRUE(area.contains(form.frameGeometry())) << Text(form.frameGeometry());
+    ExpectGrown(form, clientBefore, before, "maximized");
+    Wheel(form.ListBoxAlias_IP->viewport(), 40);
+    ExpectRowsSideBySide(form, "maximized and scrolled with the wheel");
+}
