@@ -51,13 +51,13 @@ constexpr int kClientHeight = 417;
 constexpr QPoint kWindowPosition(322, 109);
 
 // Rows of a fixed height, so that row k of the two lists stand side by side.
-// A row too long for the list is cut with an ellipsis; its tooltip shows it
-// whole.
+// A row asks for no width of its own: each is as wide as the list, and one
+// too long for it is cut with an ellipsis, its tooltip showing it whole.
 class TFixedRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override {
-        return {QStyledItemDelegate::sizeHint(AOption, AIndex).width(), kListItemHeight};
+    QSize sizeHint(const QStyleOptionViewItem& /*AOption*/, const QModelIndex& /*AIndex*/) const override {
+        return {1, kListItemHeight};
     }
     bool helpEvent(QHelpEvent* AEvent, QAbstractItemView* AView, const QStyleOptionViewItem& AOption,
                    const QModelIndex& AIndex) override {

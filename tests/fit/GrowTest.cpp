@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <map>
 
@@ -193,4 +195,25 @@ TEST(Grow, WithTheWindow) {
     ExpectGrown(form, clientBefore, before, "maximized");
     Wheel(form.ListBoxAlias_IP->viewport(), 40);
     ExpectRowsSideBySide(form, "maximized and scrolled with the wheel");
+}
+
+// A row that the host list cuts with an ellipsis shows all of it as a
+// tooltip; a row shown whole has none.
+TEST(Grow, CutRowsShowTheirWholeText) {
+    TTempFolder folder;
+    TWorkingDirectory cwd(folder.Path());
+    TForm1 form;
+    const std::string whole = "the printer on the second floor beside the kitchen : printer-2.example.invalid";
+    form.AppendHostEntries({"nas : 10.0.0.2", whole});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QListWidget* hosts = form.ListBoxAlias_IP;
+    auto tooltipOver = [&](int ARow) {
+        const QPoint at = hosts->visualItemRect(hosts->item(ARow)).center();
+        QHelpEvent help(QEvent::ToolTip, at, hosts->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(hosts->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tooltipOver(0), QString());
+    EXPECT_EQ(tooltipOver(1).toStdString(), whole);
 }
