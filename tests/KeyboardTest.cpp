@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: MIT
 // Every command is reachable from the keyboard: Tab walks the controls in
 // the layout's order, Return or Space presses the focused button and leaves
-// the focus on it once the command ends, and the one command without a
-// button has the help key.
+// the focus on it once the command ends, the one command without a button
+// has the help key, Return in the address box pings it, the Delete key in the
+// host list deletes, and the menu's keys work wherever the focus is.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
