@@ -8,12 +8,14 @@
 #include <QHelpEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
@@ -229,17 +231,35 @@ void TForm1::BuildControls() {
 
 void TForm1::FitOnScreen() {
     // Opens at the layout's size, and where the screen's available area is
-    // smaller, at the largest size within it: the lists and the log give up
-    // what is missing, the buttons nothing. That size is then the least.
+    // smaller, at the largest size within it.
     resize(sizeHint());
-    const QSize room = RoomOnScreen(this, kWindowPosition);
-    if (room.isValid() && (room.width() < width() || room.height() < height())) {
-        const QSize missing = (size() - room).expandedTo(QSize(0, 0));
-        const QSize client = (FClient->size() - missing).expandedTo(FSmallestClient);
-        resize(size() - (FClient->size() - client));
-        FClient->setMinimumSize(client);
-    }
+    ShrinkToRoom(RoomOnScreen(this, kWindowPosition));
     MoveOnScreen(this, kWindowPosition);
+}
+
+void TForm1::ShrinkToRoom(const QSize& ARoom) {
+    // The lists and the log give up what is missing, the buttons nothing;
+    // the size they come to is then the least the window can be made.
+    if (!ARoom.isValid() || (ARoom.width() >= width() && ARoom.height() >= height())) return;
+    const QSize missing = (size() - ARoom).expandedTo(QSize(0, 0));
+    const QSize client = (FClient->size() - missing).expandedTo(FSmallestClient).boundedTo(FClient->minimumSize());
+    FClient->setMinimumSize(client);
+    layout()->activate();  // the window's own least size follows at once
+    resize(size() - (FClient->size() - client));
+}
+
+void TForm1::moveEvent(QMoveEvent* AEvent) {
+    QMainWindow::moveEvent(AEvent);
+    // A window manager tells its decorations only once the window is shown.
+    // The first move that comes with them, where they put the window over
+    // the edge of the available area, fits it again with them counted; once,
+    // for after that where the window is is the user's business.
+    if (FFrameFitted || frameGeometry().size() == geometry().size()) return;
+    FFrameFitted = true;
+    const QScreen* shownOn = screen();
+    if (!shownOn || isMaximized() || isFullScreen() || shownOn->availableGeometry().contains(frameGeometry())) return;
+    ShrinkToRoom(shownOn->availableGeometry().size() - (frameGeometry().size() - geometry().size()));
+    MoveOnScreen(this, frameGeometry().topLeft());
 }
 
 void TForm1::ApplyColours() {

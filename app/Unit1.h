@@ -91,10 +91,12 @@ public:
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
     void changeEvent(QEvent* AEvent) override;
+    void moveEvent(QMoveEvent* AEvent) override;
 
 private:
     void BuildControls();
     void FitOnScreen();
+    void ShrinkToRoom(const QSize& ARoom);
     void ApplyColours();
     void NameForAssistiveTools();
     void BuildMenu();
@@ -109,6 +111,7 @@ private:
     std::unique_ptr<TIdIcmpClient> FIcmpClient;
     TGrowingClient* FClient = nullptr;  // the central widget, owned by the window
     QSize FSmallestClient;
+    bool FFrameFitted = false;                // fitted again once the window manager told its decorations
     std::unique_ptr<TPendingOutput> FOutput;  // outlives the throttle that flushes it
     std::unique_ptr<TRepaintThrottle> FRepaintThrottle;
     bool FEnding = false;

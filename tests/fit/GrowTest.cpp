@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <QWindow>
+#include <cstdlib>
 #include <map>
 
 #include "GrowingClient.h"
@@ -79,30 +81,28 @@ void Wheel(QWidget* AViewport, int ANotches) {
 }
 
 // After the window was made larger than it was (ABefore, its controls'
-// geometries then): the lists grew downwards by one height, the log grew, the
-// buttons and the address box kept their place against the right and top
-// edges.
+// geometries then): the lists have one height, the log takes the rest, and
+// the buttons and the address box kept their place against the right and
+// top edges.
 void ExpectGrown(TForm1& AForm, const QSize& AClientBefore, const std::map<QWidget*, QRect>& ABefore,
                  const char* AWhen) {
     const QSize client = AForm.centralWidget()->size();
     const int wider = client.width() - AClientBefore.width();
     ASSERT_GT(wider, 0) << AWhen;
-    // A screen too small for the layout has no height to give.
-    const bool higher = client.height() > AClientBefore.height();
     const QRect hosts = AForm.ListBoxAlias_IP->geometry();
     const QRect status = AForm.ListBoxStatus->geometry();
-    if (higher) {
-        EXPECT_GT(hosts.height(), ABefore.at(AForm.ListBoxAlias_IP).height()) << AWhen;
-    }
+    // Height beyond the layout's goes half to the lists and half to the log;
+    // below it (a screen too small for the layout) the log alone gives it up.
+    const int extra = client.height() - 417;
+    const int listsGrow = std::max(0, extra) / 2;
+    EXPECT_EQ(hosts.height(), 233 + listsGrow) << AWhen;
     EXPECT_EQ(status.top(), hosts.top()) << AWhen;
     EXPECT_EQ(status.height(), hosts.height()) << AWhen;
     EXPECT_EQ(status.left(), hosts.right() + 1) << AWhen;
     const QRect log = AForm.Memo1->geometry();
     const QRect logBefore = ABefore.at(AForm.Memo1);
     EXPECT_EQ(log.width(), logBefore.width() + wider) << AWhen;
-    if (higher) {
-        EXPECT_GT(log.height(), logBefore.height()) << AWhen;
-    }
+    EXPECT_EQ(log.height(), 113 + extra - listsGrow) << AWhen;
     EXPECT_GT(log.top(), hosts.bottom()) << AWhen;
     EXPECT_TRUE(AForm.centralWidget()->rect().contains(log)) << AWhen << ": " << Text(log);
     for (const TControl& c : Controls(AForm)) {
@@ -149,9 +149,11 @@ TEST(Grow, WithTheWindow) {
     const QRect area = screen->availableGeometry();
 
     // Opened: within the available area; as laid out where that has room.
-    EXPECT_TRUE(area.contains(form.frameGeometry())) << Text(form.frameGeometry()) << " within " << Text(area);
+    EXPECT_TRUE(area.adjusted(-1, -1, 1, 1).contains(form.frameGeometry()))
+        << Text(form.frameGeometry()) << " within " << Text(area);
     const QSize laidOut(432, 417);
-    const bool roomy = area.height() >= form.sizeHint().height() && area.width() >= form.sizeHint().width();
+    const QSize opening = form.sizeHint() + form.frameGeometry().size() - form.geometry().size();
+    const bool roomy = area.height() >= opening.height() && area.width() >= opening.width();
     for (const TControl& c : Controls(form)) {
         if (roomy || IsButtonSide(c)) {
             EXPECT_EQ(c.Widget->geometry(), c.LaidOut) << c.Name;
@@ -165,7 +167,7 @@ TEST(Grow, WithTheWindow) {
     } else {
         // The largest size that fits: the log gave the height up, the buttons
         // nothing; and it is the least the window can be made.
-        EXPECT_EQ(form.frameGeometry().height(), area.height()) << Text(form.frameGeometry());
+        EXPECT_NEAR(form.frameGeometry().height(), area.height(), 1) << Text(form.frameGeometry());
         EXPECT_LT(form.Memo1->height(), 113);
         EXPECT_GE(form.Memo1->height(), kLowestLog);
         EXPECT_EQ(form.centralWidget()->minimumSize(), form.centralWidget()->size());
@@ -178,7 +180,8 @@ TEST(Grow, WithTheWindow) {
     const QSize larger = form.size() + QSize(std::min(150, area.width() - form.frameGeometry().width()),
                                              std::min(120, area.height() - form.frameGeometry().height()));
     form.resize(larger);
-    QTRY_COMPARE(form.size(), larger);
+    // (QTRY_ macros report to Qt Test, not to GoogleTest: waits are asserted here.)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.size() == larger; })) << Text(form.geometry());
     ExpectGrown(form, clientBefore, before, "resized");
     Wheel(form.ListBoxAlias_IP->viewport(), 5);
     EXPECT_GT(form.ListBoxAlias_IP->verticalScrollBar()->value(), 0);
@@ -188,11 +191,28 @@ TEST(Grow, WithTheWindow) {
     before = Geometries(form);
     clientBefore = form.centralWidget()->size();
     form.showMaximized();
-    if (!QTest::qWaitFor([&] { return form.frameGeometry().size() == area.size(); }, 2000))
+    // At a scale of 2 an odd number of device pixels of decoration rounds to
+    // one logical pixel more or less.
+    const QRect roundedArea = area.adjusted(-1, -1, 1, 1);
+    // The window's own frame, as the window system tells it now: the widget's
+    // copy lags where only the decorations changed.
+    auto maximized = [&] {
+        const QSize frame = form.windowHandle()->frameGeometry().size();
+        return std::abs(frame.width() - area.width()) <= 1 && std::abs(frame.height() - area.height()) <= 1;
+    };
+    if (!QTest::qWaitFor(maximized, 2000)) {
+        ASSERT_TRUE(qEnvironmentVariableIsEmpty("QUORVANE_WINDOW_MANAGER"))
+            << "the window manager did not maximize the window: " << Text(form.windowHandle()->frameGeometry());
         form.setGeometry(area);  // no window manager did it
-    QTRY_COMPARE(form.frameGeometry().size(), area.size());
-    EXPECT_TRUE(area.contains(form.frameGeometry())) << Text(form.frameGeometry());
+    }
+    ASSERT_TRUE(QTest::qWaitFor(maximized)) << Text(form.windowHandle()->frameGeometry()) << " for " << Text(area);
+    EXPECT_TRUE(roundedArea.contains(form.windowHandle()->frameGeometry()))
+        << Text(form.windowHandle()->frameGeometry());
     ExpectGrown(form, clientBefore, before, "maximized");
+    if (roomy) {
+        EXPECT_GT(form.ListBoxAlias_IP->height(), 233);
+        EXPECT_GT(form.Memo1->height(), 113);
+    }
     Wheel(form.ListBoxAlias_IP->viewport(), 40);
     ExpectRowsSideBySide(form, "maximized and scrolled with the wheel");
 }

@@ -70,7 +70,7 @@ TEST_P(Screenshot, WindowWithASavedList) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     if (!param.Size.isEmpty()) {
         form.resize(param.Size);
-        QTRY_COMPARE(form.size(), param.Size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.size() == param.Size; }));
     }
     form.btnPingAll->click();  // needs raw sockets; without them every host reads Off
     QTest::qWait(200);
