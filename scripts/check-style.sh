@@ -78,7 +78,10 @@ cat "$tidy_logs"/*.log >build-style/clang-tidy.log 2>/dev/null || true
 # however many files include it.
 findings=$(grep -hE '^/[^:]+:[0-9]+:[0-9]+: (warning|error): ' "$tidy_logs"/*.log | sed "s|^$PWD/||" | sort -u || true)
 failed_files=$(grep -L '^exit status 0$' "$tidy_logs"/*.log || true)
-if [ -z "$failed_files" ] && [ -z "$findings" ] && [ "$(find "$tidy_logs" -name '*.log' | wc -l)" -eq "${#tidy_files[@]}" ]; then
+if [ ${#tidy_files[@]} -eq 0 ]; then
+  echo "FAILED - clang-tidy: build-style/compile_commands.json names none of the program's files $(elapsed)"
+  failed+=(clang-tidy)
+elif [ -z "$failed_files" ] && [ -z "$findings" ] && [ "$(find "$tidy_logs" -name '*.log' | wc -l)" -eq "${#tidy_files[@]}" ]; then
   echo "ok - clang-tidy: ${#tidy_files[@]} files $(elapsed)"
 else
   if [ -n "$findings" ]; then
