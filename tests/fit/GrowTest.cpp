@@ -237,3 +237,43 @@ TEST(Grow, CutRowsShowTheirWholeText) {
     EXPECT_EQ(tooltipOver(0), QString());
     EXPECT_EQ(tooltipOver(1).toStdString(), whole);
 }
+
+// Where each kind of control goes in a client area of another size than the
+// layout's 432 x 417.
+TEST(Grow, FollowsTheClientArea) {
+    struct TRow {
+        const char* Case;
+        QSize Client;
+        TAnchor Anchor;
+        QRect LaidOut;
+        QRect Expected;
+    };
+    const QRect hosts(24, 40, 208, 233);
+    const QRect log(24, 288, 385, 113);
+    const QRect add(312, 111, 100, 33);
+    const QRect status(232, 40, 57, 233);
+    const QRect statusHeading(240, 16, 44, 16);
+    const QRect hostHeading(24, 16, 201, 16);
+    const TRow rows[] = {
+        {"as laid out: the log", {432, 417}, TAnchor::Log, log, log},
+        {"as laid out: a button", {432, 417}, TAnchor::Right, add, add},
+        {"larger: the host list grows down by half", {632, 517}, TAnchor::HostList, hosts, {24, 40, 208, 283}},
+        {"larger: the status column beside it", {632, 517}, TAnchor::StatusColumn, status, {232, 40, 57, 283}},
+        {"larger: the log below, wider and higher", {632, 517}, TAnchor::Log, log, {24, 338, 585, 163}},
+        {"larger: a button against the right edge", {632, 517}, TAnchor::Right, add, {512, 111, 100, 33}},
+        {"larger: the headings stay", {632, 517}, TAnchor::StatusHeading, statusHeading, statusHeading},
+        {"lower: the log alone gives up height", {432, 377}, TAnchor::Log, log, {24, 288, 385, 73}},
+        {"lower: the host list keeps its height", {432, 377}, TAnchor::HostList, hosts, hosts},
+        {"narrower: the host list narrows", {402, 417}, TAnchor::HostList, hosts, {24, 40, 178, 233}},
+        {"narrower: its heading with it", {402, 417}, TAnchor::HostHeading, hostHeading, {24, 16, 171, 16}},
+        {"narrower: the status column moves left", {402, 417}, TAnchor::StatusColumn, status, {202, 40, 57, 233}},
+        {"narrower: its heading with it", {402, 417}, TAnchor::StatusHeading, statusHeading, {210, 16, 44, 16}},
+        {"narrower: the log narrows", {402, 417}, TAnchor::Log, log, {24, 288, 355, 113}},
+        {"narrower: a button moves left", {402, 417}, TAnchor::Right, add, {282, 111, 100, 33}},
+    };
+    for (const TRow& r : rows)
+        EXPECT_EQ(FollowClient(r.LaidOut, r.Anchor, QSize(432, 417), r.Client), r.Expected) << r.Case;
+    // The least: the buttons whole, the host list and the log at their least.
+    EXPECT_EQ(SmallestClient({432, 417}, hosts, log),
+              QSize(432 - (208 - kNarrowestHostList), 417 - (113 - kLowestLog)));
+}
