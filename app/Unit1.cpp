@@ -5,20 +5,26 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+#include <QToolTip>
 
 #include "EchoBatch.h"
+#include "GrowingClient.h"
 #include "GuardedHandler.h"
 #include "HostEntry.h"
 #include "IcmpRights.h"
@@ -47,11 +53,25 @@ constexpr int kClientHeight = 417;
 constexpr QPoint kWindowPosition(322, 109);
 
 // Rows of a fixed height, so that row k of the two lists stand side by side.
+// A row asks for no width of its own: each is as wide as the list, and one
+// too long for it is cut with an ellipsis, its tooltip showing it whole.
 class TFixedRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override {
-        return {QStyledItemDelegate::sizeHint(AOption, AIndex).width(), kListItemHeight};
+    QSize sizeHint(const QStyleOptionViewItem& /*AOption*/, const QModelIndex& /*AIndex*/) const override {
+        return {1, kListItemHeight};
+    }
+    bool helpEvent(QHelpEvent* AEvent, QAbstractItemView* AView, const QStyleOptionViewItem& AOption,
+                   const QModelIndex& AIndex) override {
+        if (AEvent->type() != QEvent::ToolTip || !AIndex.isValid())
+            return QStyledItemDelegate::helpEvent(AEvent, AView, AOption, AIndex);
+        const QString text = AIndex.data(Qt::DisplayRole).toString();
+        const QSize needed = QStyledItemDelegate::sizeHint(AOption, AIndex);
+        if (needed.width() > AOption.rect.width())
+            QToolTip::showText(AEvent->globalPos(), text, AView, AOption.rect);
+        else
+            QToolTip::hideText();
+        return true;
     }
 };
 
@@ -133,7 +153,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     FIcmpClient = std::make_unique<TIdIcmpClient>();
     BuildControls();
     BuildMenu();
-    MoveOnScreen(this, kWindowPosition);
+    FitOnScreen();
     SetTabOrder();
     ConnectHandlers();
     FOutput = std::make_unique<TPendingOutput>(Memo1, ListBoxStatus);
@@ -154,8 +174,8 @@ TForm1::~TForm1() {
 void TForm1::BuildControls() {
     setWindowTitle(QStringLiteral("Quorvane"));
     setFont(MakeFont("MS Sans Serif", 11, false));
-    auto* client = new QWidget(this);
-    client->setFixedSize(kClientWidth, kClientHeight);
+    auto* client = new TGrowingClient(QSize(kClientWidth, kClientHeight), this);
+    FClient = client;
     client->setAutoFillBackground(true);
     client->setBackgroundRole(QPalette::Button);  // the button-face colour
     setCentralWidget(client);
@@ -198,8 +218,52 @@ void TForm1::BuildControls() {
     WidenToText(Label2);
     FitLineInLog(Memo1, QString::fromLatin1(kEndLine));
 
+    // The window grows: the lists downwards, the log in both directions; the
+    // buttons and the address box stay against the right and top edges.
+    client->Anchor(Label1, TAnchor::HostHeading);
+    client->Anchor(Label2, TAnchor::StatusHeading);
+    client->Anchor(ListBoxAlias_IP, TAnchor::HostList);
+    client->Anchor(ListBoxStatus, TAnchor::StatusColumn);
+    client->Anchor(Memo1, TAnchor::Log);
+    for (QWidget* control : std::initializer_list<QWidget*>{GroupBox1, btnAdd, btnDelete, btnPingAll, btnSave, btnExit})
+        client->Anchor(control, TAnchor::Right);
+    FSmallestClient = SmallestClient(client->size(), ListBoxAlias_IP->geometry(), Memo1->geometry());
+
     ApplyColours();
     NameForAssistiveTools();
+}
+
+void TForm1::FitOnScreen() {
+    // Opens at the layout's size, and where the screen's available area is
+    // smaller, at the largest size within it.
+    resize(sizeHint());
+    ShrinkToRoom(RoomOnScreen(this, kWindowPosition));
+    MoveOnScreen(this, kWindowPosition);
+}
+
+void TForm1::ShrinkToRoom(const QSize& ARoom) {
+    // The lists and the log give up what is missing, the buttons nothing;
+    // the size they come to is then the least the window can be made.
+    if (!ARoom.isValid() || (ARoom.width() >= width() && ARoom.height() >= height())) return;
+    const QSize missing = (size() - ARoom).expandedTo(QSize(0, 0));
+    const QSize client = (FClient->size() - missing).expandedTo(FSmallestClient).boundedTo(FClient->minimumSize());
+    FClient->setMinimumSize(client);
+    layout()->activate();  // the window's own least size follows at once
+    resize(size() - (FClient->size() - client));
+}
+
+void TForm1::moveEvent(QMoveEvent* AEvent) {
+    QMainWindow::moveEvent(AEvent);
+    // A window manager tells its decorations only once the window is shown.
+    // The first move that comes with them, where they put the window over
+    // the edge of the available area, fits it again with them counted; once,
+    // for after that where the window is is the user's business.
+    if (FFrameFitted || frameGeometry().size() == geometry().size()) return;
+    FFrameFitted = true;
+    const QScreen* shownOn = screen();
+    if (!shownOn || isMaximized() || isFullScreen() || shownOn->availableGeometry().contains(frameGeometry())) return;
+    ShrinkToRoom(shownOn->availableGeometry().size() - (frameGeometry().size() - geometry().size()));
+    MoveOnScreen(this, frameGeometry().topLeft());
 }
 
 void TForm1::ApplyColours() {
@@ -258,8 +322,12 @@ void TForm1::BuildMenu() {
     Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
     About1 = Help1->addAction(QStringLiteral("About"));
     // The one command without a button: the keyboard reaches it by the
-    // usual help key.
+    // usual help key. The others have the keys the menu shows beside them.
     About1->setShortcut(QKeySequence::HelpContents);
+    SaveList1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    Add1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    PingAll1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 void TForm1::SetTabOrder() {
@@ -290,6 +358,12 @@ void TForm1::ConnectHandlers() {
     onTrigger(SaveList1, &TForm1::SaveList1Click);
     onTrigger(PingAll1, &TForm1::PingAll1Click);
     onTrigger(About1, &TForm1::About1Click);
+
+    // Return in the address box pings it, and the Delete key in the host list
+    // deletes the selected host: each as its button would, disabled or not.
+    connect(Edit1, &QLineEdit::returnPressed, btnPing, &QPushButton::click);
+    auto* deleteKey = new QShortcut(QKeySequence::Delete, ListBoxAlias_IP, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(deleteKey, &QShortcut::activated, btnDelete, &QPushButton::click);
 
     IdIcmpClient1->OnReply = [this](TComponent* ASender, const TReplyStatus& AReplyStatus) {
         IdIcmpClient1Reply(ASender, AReplyStatus);

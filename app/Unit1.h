@@ -20,6 +20,7 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
+class TGrowingClient;
 class TPendingOutput;
 class TRepaintThrottle;
 
@@ -90,9 +91,12 @@ public:
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
     void changeEvent(QEvent* AEvent) override;
+    void moveEvent(QMoveEvent* AEvent) override;
 
 private:
     void BuildControls();
+    void FitOnScreen();
+    void ShrinkToRoom(const QSize& ARoom);
     void ApplyColours();
     void NameForAssistiveTools();
     void BuildMenu();
@@ -105,6 +109,9 @@ private:
     void ShowWarning(const std::string& AText);
 
     std::unique_ptr<TIdIcmpClient> FIcmpClient;
+    TGrowingClient* FClient = nullptr;  // the central widget, owned by the window
+    QSize FSmallestClient;
+    bool FFrameFitted = false;                // fitted again once the window manager told its decorations
     std::unique_ptr<TPendingOutput> FOutput;  // outlives the throttle that flushes it
     std::unique_ptr<TRepaintThrottle> FRepaintThrottle;
     bool FEnding = false;

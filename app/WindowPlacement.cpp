@@ -14,6 +14,21 @@ int PlaceAlong(int AStart, int AAreaLength, int ALength, int AWanted) {
     return std::clamp(AWanted, AStart, AStart + AAreaLength - ALength);
 }
 
+QScreen* ScreenHolding(const QPoint& AWanted) {
+    QScreen* screen = QGuiApplication::screenAt(AWanted);
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+// Not shown yet: the size is the one it was given, or the one showing it
+// will give.
+QSize InnerSize(const QWidget* AWindow) {
+    if (AWindow->testAttribute(Qt::WA_Resized)) return AWindow->size();
+    return AWindow->sizeHint().expandedTo(AWindow->minimumSize());
+}
+
+// What the window system has told of the decorations so far.
+QSize Decorations(const QWidget* AWindow) { return AWindow->frameGeometry().size() - AWindow->geometry().size(); }
+
 }  // namespace
 
 QPoint PlaceWithin(const QRect& AArea, const QSize& AFrame, const QPoint& AWanted) {
@@ -21,16 +36,18 @@ QPoint PlaceWithin(const QRect& AArea, const QSize& AFrame, const QPoint& AWante
             PlaceAlong(AArea.top(), AArea.height(), AFrame.height(), AWanted.y())};
 }
 
+QSize RoomOnScreen(const QWidget* AWindow, const QPoint& AWanted) {
+    const QScreen* screen = ScreenHolding(AWanted);
+    if (!screen) return {};
+    return screen->availableGeometry().size() - Decorations(AWindow);
+}
+
 void MoveOnScreen(QWidget* AWindow, const QPoint& AWanted) {
-    QScreen* screen = QGuiApplication::screenAt(AWanted);
-    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QScreen* screen = ScreenHolding(AWanted);
     if (!screen) {
         AWindow->move(AWanted);
         return;
     }
-    // Not shown yet: the size is the one showing it will give, and the frame
-    // adds what the window system has told of its decorations so far.
-    const QSize inner = AWindow->sizeHint().expandedTo(AWindow->minimumSize());
-    const QSize frame = inner + AWindow->frameGeometry().size() - AWindow->geometry().size();
+    const QSize frame = InnerSize(AWindow) + Decorations(AWindow);
     AWindow->move(PlaceWithin(screen->availableGeometry(), frame, AWanted));
 }

@@ -74,7 +74,10 @@ std::string WhyNotRootOwned(const std::string& APath) {
             names.swap(rest);
             if (next[0] == '/') {
                 folder.Reset(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-                shown = "/";
+                // Not shown = "/": GCC 12's -Wrestrict takes the inlined copy of
+                // a string literal into a string for an overlapping one (a false
+                // alarm, in Debian's hardened -O2 build).
+                shown.assign(1, '/');
                 if (folder.Get() < 0) return "\"/\": " + std::string(std::strerror(errno));
             }
             continue;

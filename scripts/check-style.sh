@@ -6,7 +6,8 @@
 #   licences   every file with its copyright and licence (reuse lint)
 #   clang-tidy the checks of .clang-tidy, clean on the program's code
 #              (platform/, icmp/, helper/, app/), from the compile commands of
-#              a configure in build-style/
+#              a configure in build-style/; on a terminal it shows the files
+#              done out of all, and it prints one line a finding
 # Installs what it needs first. All three run to their end before the verdict;
 # exits 1 when any failed. To lay the code out again: see HACKING.md.
 set -euo pipefail
@@ -50,12 +51,46 @@ started=$SECONDS
 echo "== clang-tidy"
 cmake -S . -B build-style -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DQUORVANE_BUILD_TESTS=OFF \
   -DQUORVANE_BUILD_BENCH=OFF >/dev/null
-if run-clang-tidy -p build-style -j "$(nproc)" -quiet "$PWD/(platform|icmp|helper|app)/" \
-    >build-style/clang-tidy.log 2>&1; then
-  echo "ok - clang-tidy $(elapsed)"
+# The program's own sources as the configure compiles them (not the moc output).
+mapfile -t tidy_files < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' build-style/compile_commands.json |
+  grep -E "^$PWD/(platform|icmp|helper|app)/" | sort -u)
+tidy_logs=build-style/clang-tidy
+rm -rf "$tidy_logs"
+mkdir -p "$tidy_logs"
+# One log a file, named after its path and written whole when it is done,
+# ending in clang-tidy's exit status: the count of logs is the progress.
+printf '%s\0' "${tidy_files[@]}" | xargs -0 -P "$(nproc)" -I{} sh -c '
+  log="$1/$(printf %s "$2" | tr / _).log"
+  clang-tidy -p build-style --quiet "$2" >"$log.part" 2>&1
+  echo "exit status $?" >>"$log.part"
+  mv "$log.part" "$log"' _ "$tidy_logs" {} &
+tidy=$!
+if [ -t 1 ]; then
+  while kill -0 "$tidy" 2>/dev/null; do
+    printf '\rclang-tidy: %d/%d files %s' "$(find "$tidy_logs" -name '*.log' | wc -l)" "${#tidy_files[@]}" "$(elapsed)"
+    sleep 1
+  done
+  printf '\r\033[K'
+fi
+wait "$tidy" || true
+cat "$tidy_logs"/*.log >build-style/clang-tidy.log 2>/dev/null || true
+# One line a finding, with its path in the tree; a header's finding once,
+# however many files include it.
+findings=$(grep -hE '^/[^:]+:[0-9]+:[0-9]+: (warning|error): ' "$tidy_logs"/*.log | sed "s|^$PWD/||" | sort -u || true)
+failed_files=$(grep -L '^exit status 0$' "$tidy_logs"/*.log || true)
+if [ ${#tidy_files[@]} -eq 0 ]; then
+  echo "FAILED - clang-tidy: build-style/compile_commands.json names none of the program's files $(elapsed)"
+  failed+=(clang-tidy)
+elif [ -z "$failed_files" ] && [ -z "$findings" ] && [ "$(find "$tidy_logs" -name '*.log' | wc -l)" -eq "${#tidy_files[@]}" ]; then
+  echo "ok - clang-tidy: ${#tidy_files[@]} files $(elapsed)"
 else
-  grep -E -A3 '(warning|error): ' build-style/clang-tidy.log || tail -n 40 build-style/clang-tidy.log
-  echo "FAILED - clang-tidy, see build-style/clang-tidy.log $(elapsed)"
+  if [ -n "$findings" ]; then
+    printf '%s\n' "$findings"
+  else
+    for log in $failed_files; do tail -n 5 "$log"; done
+  fi
+  echo "FAILED - clang-tidy: $(printf '%s' "$findings" | grep -c . || true) findings in ${#tidy_files[@]} files," \
+    "the whole output in build-style/clang-tidy.log $(elapsed)"
   failed+=(clang-tidy)
 fi
 

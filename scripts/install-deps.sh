@@ -7,8 +7,8 @@
 # Safe to run again: only what is missing is installed.
 # usage: install-deps.sh [GROUP-OR-PACKAGE...]
 #   test     the test command: the test framework, test networks, X and
-#            Wayland servers without a display, DejaVu fonts, and the
-#            package and style checks below
+#            Wayland servers without a display, a window manager for the X
+#            one, DejaVu fonts, and the package and style checks below
 #   package  building and checking the Debian package
 #   style    the format check, the licence check and clang-tidy
 #   bench    the benchmarks (fping as the baseline)
@@ -31,7 +31,7 @@ group_style=(clang-format clang-tidy reuse)
 group_test=(
   libgtest-dev
   iproute2 nftables util-linux procps
-  xvfb xauth weston fonts-dejavu-core
+  xvfb xauth openbox x11-utils weston fonts-dejavu-core
   "${group_package[@]}" "${group_style[@]}"
 )
 group_bench=(libbenchmark-dev fping iproute2 util-linux procps)

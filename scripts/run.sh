@@ -7,7 +7,18 @@
 # in, where its list file lives. The program runs as the user who typed the
 # command: under sudo that is SUDO_USER, never root, for the program needs no
 # root to run. apt-get and the install ask for sudo when not run as root.
+# It needs a display: without one it says so and builds nothing.
+#
+#   run.sh [QUORVANE-OPTION...]   build, install, start (options go to quorvane)
+#   run.sh --uninstall            take back what it installed (scripts/uninstall.sh)
+#
+# QUORVANE_PREFIX installs elsewhere than /usr/local.
 set -euo pipefail
+if [ "${1:-}" = "--uninstall" ]; then exec "$(dirname "$0")/uninstall.sh"; fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so nothing was built: run ./scripts/run.sh in a terminal of your X11 or Wayland desktop session (over SSH: ssh -X)" >&2
+  exit 1
+fi
 typed_in=$PWD
 cd "$(dirname "$0")/.."
 . scripts/privileges.sh
@@ -23,7 +34,17 @@ fi
 ./scripts/install-deps.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$(nproc)" --target quorvane quorvane-icmp-helper
-"${root_cmd[@]}" cmake --install "$build" --prefix "$prefix"
+"${root_cmd[@]}" ./scripts/install-tree.sh "$build" "$prefix"
+
+# With the Debian package installed as well, two programs share the name:
+# the command and the menu entry (whichever entry the menu shows runs
+# Exec=quorvane) start the one found first in PATH.
+if dpkg-query -W -f='${Status}' quorvane 2>/dev/null | grep -q 'install ok installed'; then
+  first=$(command -v quorvane || echo "neither")
+  echo "run.sh: the Debian package quorvane is installed too: the command quorvane and the menu entry start" \
+    "$first, the first in PATH (the package's is /usr/bin/quorvane); ./scripts/run.sh --uninstall removes this" \
+    "install from $prefix"
+fi
 
 hand_back "$build"
 cd "$typed_in"

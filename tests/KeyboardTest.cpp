@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: MIT
 // Every command is reachable from the keyboard: Tab walks the controls in
 // the layout's order, Return or Space presses the focused button and leaves
-// the focus on it once the command ends, and the one command without a
-// button has the help key.
+// the focus on it once the command ends, the one command without a button
+// has the help key, Return in the address box pings it, the Delete key in the
+// host list deletes, and the menu's keys work wherever the focus is.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -189,4 +190,108 @@ TEST_F(Keyboard, ReturnAndSpaceOnExitCloseTheWindow) {
         EXPECT_FALSE(other.isVisible()) << QKeySequence(key).toString().toStdString();
         EXPECT_TRUE(other.Ending());
     }
+}
+
+namespace {
+
+// Where the focus is before the key, by what the user sees.
+QWidget* Focus(TForm1& AForm, const char* AName) {
+    const QString name = QString::fromLatin1(AName);
+    if (name == "address box") return AForm.Edit1;
+    if (name == "host list") return AForm.ListBoxAlias_IP;
+    if (name == "log") return AForm.Memo1;
+    return AForm.btnAdd;
+}
+
+struct TKeyRow {
+    const char* Name;
+    QKeyCombination Key;
+    const char* Focus;
+    std::function<void(TForm1&)> Prepare;
+    std::function<void(TForm1&)> Check;
+    bool Pings;
+    bool Adds = false;  // answers the Add dialogs
+};
+
+void PrintTo(const TKeyRow& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
+
+class KeyCommand : public Keyboard, public ::testing::WithParamInterface<TKeyRow> {};
+
+const auto kTwoHostsSecondSelected = [](TForm1& AForm) {
+    AForm.AppendHostEntries({"a : 127.0.0.1", "b : 127.0.0.2"});
+    AForm.ListBoxAlias_IP->setCurrentRow(1);
+};
+const auto kBothHostsKept = [](TForm1& AForm) { EXPECT_EQ(AForm.ListBoxAlias_IP->count(), 2); };
+const auto kThreeReplies = [](TForm1& AForm) {
+    const QString log = AForm.Memo1->toPlainText();
+    EXPECT_TRUE(log.startsWith(QStringLiteral("Pinging \"127.0.0.1\"..."))) << log.toStdString();
+    ExpectLoopbackReplies(AForm, 3);
+};
+const auto kClosed = [](TForm1& AForm) {
+    EXPECT_FALSE(AForm.isVisible());
+    EXPECT_TRUE(AForm.Ending());
+};
+const auto kSelfAdded = [](TForm1& AForm) {
+    ASSERT_EQ(AForm.ListBoxAlias_IP->count(), 1);
+    EXPECT_EQ(AForm.ListBoxAlias_IP->item(0)->text(), "self : 127.0.0.1");
+};
+const auto kOnBesideSelf = [](TForm1& AForm) {
+    ASSERT_EQ(AForm.ListBoxStatus->count(), 1);
+    EXPECT_EQ(AForm.ListBoxStatus->item(0)->text(), "On");
+};
+
+constexpr QKeyCombination kCtrl(Qt::Key AKey) { return QKeyCombination(Qt::ControlModifier, AKey); }
+
+}  // namespace
+
+TEST_P(KeyCommand, RunsWhereTheFocusIs) {
+    const TKeyRow& c = GetParam();
+    if (c.Pings) REQUIRE_RAW_SOCKETS();
+    c.Prepare(form);
+    QWidget* focus = Focus(form, c.Focus);
+    focus->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), focus);
+    std::unique_ptr<TModalDriver> dialogs;
+    if (c.Adds)
+        dialogs = std::make_unique<TModalDriver>(std::vector<TModalDriver::TStep>{
+            TModalDriver::Type(QStringLiteral("self")), TModalDriver::Type(QStringLiteral("127.0.0.1"))});
+    QTest::keyClick(focus, c.Key.key(), c.Key.keyboardModifiers());
+    if (dialogs) {
+        EXPECT_EQ(dialogs->Pending(), 0u);
+    }
+    c.Check(form);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyCommand,
+    ::testing::Values(
+        TKeyRow{"ReturnInAddressBoxPings", QKeyCombination(Qt::Key_Return), "address box", kNothing, kThreeReplies,
+                true},
+        TKeyRow{"EnterInAddressBoxPings", QKeyCombination(Qt::KeypadModifier, Qt::Key_Enter), "address box", kNothing,
+                kThreeReplies, true},
+        TKeyRow{"DeleteInHostListDeletes", QKeyCombination(Qt::Key_Delete), "host list", kTwoHostsSecondSelected,
+                kDeleteChecks, false},
+        TKeyRow{"DeleteInAddressBoxKeepsHosts", QKeyCombination(Qt::Key_Delete), "address box", kTwoHostsSecondSelected,
+                kBothHostsKept, false},
+        TKeyRow{"DeleteInLogKeepsHosts", QKeyCombination(Qt::Key_Delete), "log", kTwoHostsSecondSelected,
+                kBothHostsKept, false},
+        TKeyRow{"CtrlSInHostListSaves", kCtrl(Qt::Key_S), "host list", kOneHost, kSaveChecks, false},
+        TKeyRow{"CtrlSInAddressBoxSaves", kCtrl(Qt::Key_S), "address box", kOneHost, kSaveChecks, false},
+        TKeyRow{"CtrlSInLogSaves", kCtrl(Qt::Key_S), "log", kOneHost, kSaveChecks, false},
+        TKeyRow{"CtrlNInHostListAdds", kCtrl(Qt::Key_N), "host list", kNothing, kSelfAdded, false, true},
+        TKeyRow{"CtrlNInAddressBoxAdds", kCtrl(Qt::Key_N), "address box", kNothing, kSelfAdded, false, true},
+        TKeyRow{"CtrlPInHostListPingsAll", kCtrl(Qt::Key_P), "host list", kOneHost, kOnBesideSelf, true},
+        TKeyRow{"CtrlPInAddressBoxPingsAll", kCtrl(Qt::Key_P), "address box", kOneHost, kOnBesideSelf, true},
+        TKeyRow{"CtrlQOnAButtonExits", kCtrl(Qt::Key_Q), "button", kNothing, kClosed, false},
+        TKeyRow{"CtrlQInLogExits", kCtrl(Qt::Key_Q), "log", kNothing, kClosed, false}),
+    [](const ::testing::TestParamInfo<TKeyRow>& AInfo) { return std::string(AInfo.param.Name); });
+
+// The menu shows each command's key beside it.
+TEST_F(Keyboard, MenuShowsTheKeys) {
+    const std::pair<QAction*, const char*> keys[] = {
+        {form.SaveList1, "Ctrl+S"}, {form.Add1, "Ctrl+N"}, {form.PingAll1, "Ctrl+P"},
+        {form.Exit1, "Ctrl+Q"},     {form.About1, "F1"},
+    };
+    for (const auto& [action, key] : keys)
+        EXPECT_EQ(action->shortcut().toString().toStdString(), key) << action->text().toStdString();
 }

@@ -19,8 +19,10 @@
 #include <QStyleOptionButton>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 #include <QtGlobal>
 
+#include "InputQuery.h"
 #include "TempFolder.h"
 #include "Unit1.h"
 
@@ -87,4 +89,36 @@ TEST_F(TextFit, LogLinesStayWhole) {
     QApplication::processEvents();
     for (QTextBlock block = form.Memo1->document()->begin(); block.isValid(); block = block.next())
         EXPECT_EQ(block.layout()->lineCount(), 1) << block.text().toStdString() << " in " << Family(form.Memo1);
+}
+
+// The Add dialogs are wide enough for the window manager to show their whole
+// title ("Add new computer — Quorvane") in the widest title font a Debian
+// desktop uses, bold DejaVu Sans of 11 points, beside a close button.
+TEST_F(TextFit, AddDialogsShowTheirWholeTitle) {
+    QFont titleFont(QStringLiteral("DejaVu Sans"));
+    titleFont.setPointSize(11);
+    titleFont.setBold(true);
+    constexpr int kCloseButtonAndMargins = 64;
+    QStringList titles;
+    std::vector<int> widths;
+    auto answer = [&](const QString& AText) {
+        QTimer::singleShot(0, [&titles, &widths, AText] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            titles << ShownTitle(dialog->windowTitle());
+            widths.push_back(dialog->width());
+            dialog->findChild<QLineEdit*>()->setText(AText);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+    };
+    answer(QStringLiteral("self"));
+    QTimer::singleShot(0, [&] { answer(QStringLiteral("127.0.0.1")); });
+    form.btnAdd->click();
+    ASSERT_EQ(titles.size(), 2);
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        EXPECT_EQ(titles[i], QStringLiteral("Add new computer \u2014 Quorvane"));
+        const int needed = QFontMetrics(titleFont).horizontalAdvance(titles[i]) + kCloseButtonAndMargins;
+        EXPECT_GE(widths[i], needed) << "dialog " << i << " with " << QFontInfo(titleFont).family().toStdString();
+    }
+    EXPECT_EQ(form.ListBoxAlias_IP->count(), 1);
 }

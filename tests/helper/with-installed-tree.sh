@@ -31,6 +31,9 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "SKIPPED: installing with the helper's capability and switching to nobody need root"
   exit $skip
 fi
+# The system's tools live in /usr/sbin and /sbin, which an ordinary user's
+# PATH may leave out (Debian's does).
+export PATH="$PATH:/usr/sbin:/sbin"
 for tool in setcap getcap setpriv unshare ip; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit $skip; }
 done

@@ -236,6 +236,9 @@ if [ "$(id -u)" -ne 0 ] || ! grep -qE '^ *0 +0 +4294967295$' /proc/self/uid_map;
   echo "SKIPPED: the routed network and the switch to an ordinary user need root"
   exit $skip
 fi
+# The system's tools live in /usr/sbin and /sbin, which an ordinary user's
+# PATH may leave out (Debian's does).
+export PATH="$PATH:/usr/sbin:/sbin"
 for tool in nft nsenter setpriv setcap ip unshare; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit $skip; }
 done

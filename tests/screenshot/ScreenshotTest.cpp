@@ -44,6 +44,7 @@ struct TShot {
     const char* OutputVariable;  // where to save the capture
     const char* DefaultOutput;
     bool Dark;
+    QSize Size;  // made this large by the user; empty: as it opens
 };
 
 void PrintTo(const TShot& AShot, std::ostream* AOut) { *AOut << AShot.Name; }
@@ -67,6 +68,10 @@ TEST_P(Screenshot, WindowWithASavedList) {
     form.FormCreate(&form);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    if (!param.Size.isEmpty()) {
+        form.resize(param.Size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.size() == param.Size; }));
+    }
     form.btnPingAll->click();  // needs raw sockets; without them every host reads Off
     QTest::qWait(200);
 
@@ -104,7 +109,9 @@ TEST_P(Screenshot, WindowWithASavedList) {
     EXPECT_TRUE(HasInk(shot, log.adjusted(2, 2, -2, -2), form.Memo1->palette().color(QPalette::Base)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Palettes, Screenshot,
-                         ::testing::Values(TShot{"light", "QUORVANE_SCREENSHOT", "quorvane-window.png", false},
-                                           TShot{"dark", "QUORVANE_SCREENSHOT_DARK", "quorvane-window-dark.png", true}),
-                         [](const ::testing::TestParamInfo<TShot>& AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Palettes, Screenshot,
+    ::testing::Values(TShot{"light", "QUORVANE_SCREENSHOT", "quorvane-window.png", false, {}},
+                      TShot{"dark", "QUORVANE_SCREENSHOT_DARK", "quorvane-window-dark.png", true, {}},
+                      TShot{"grown", "QUORVANE_SCREENSHOT_GROWN", "quorvane-window-grown.png", false, QSize(680, 560)}),
+    [](const ::testing::TestParamInfo<TShot>& AInfo) { return std::string(AInfo.param.Name); });
