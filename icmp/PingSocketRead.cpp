@@ -25,6 +25,23 @@ uint8_t TtlFrom(msghdr& AMessage, uint8_t AFallback) {
     return AFallback;
 }
 
+// The address an ICMP report was sent to, as the kernel gives it with
+// IP_PKTINFO: the one our request left from.
+bool ReportedTo(msghdr& AMessage, uint8_t AAddress[4]) {
+    for (cmsghdr* c = CMSG_FIRSTHDR(&AMessage); c; c = CMSG_NXTHDR(&AMessage, c)) {
+        if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
+        in_pktinfo info{};
+        std::memcpy(&info, CMSG_DATA(c), sizeof info);
+        std::memcpy(AAddress, &info.ipi_addr, 4);
+        return true;
+    }
+    return false;
+}
+
+// Control room for what every receive may carry: TTL, the address a datagram
+// came to, the receive time.
+constexpr size_t kDetailsControl = CMSG_SPACE(sizeof(int)) * 2 + CMSG_SPACE(sizeof(in_pktinfo)) + kReceiveTimeControl;
+
 // One recvmsg with room for the data, the peer's address and ancillary data.
 template <size_t DataSize, size_t ControlSize>
 struct TMessage {
@@ -51,7 +68,7 @@ struct TMessage {
 // for an answer) for a report that did not come from the network.
 int ReadPingError(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALength, int64_t* AArrivalNs) {
     // The peer of an error report is the target of the request it is about.
-    TMessage<576, 512 + kReceiveTimeControl> received;
+    TMessage<576, 512 + kDetailsControl> received;
     const ssize_t got = received.Receive(ASocket, MSG_ERRQUEUE | MSG_DONTWAIT);
     if (got < 0) return 0;
     msghdr& message = received.Header;
@@ -70,14 +87,17 @@ int ReadPingError(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALength, int64
     if (from->sin_family == AF_INET) std::memcpy(offender, &from->sin_addr, 4);
     uint8_t destination[4];
     std::memcpy(destination, &received.Peer.sin_addr, 4);
-    // The request left from the address the socket is bound to, or, for a
-    // socket that sends to many hosts, the one the route to the target
-    // chooses; by it the reports of our own host are known.
+    // The request left from the address the report was sent to; by it the
+    // reports of our own host are known. Without that detail: the address
+    // the socket is bound to, or, for a socket that sends to many hosts, the
+    // one the route to the target chooses (four system calls more per report).
     uint8_t source[4] = {0, 0, 0, 0};
-    if (!ASocket.LocalAddress(source)) std::memset(source, 0, sizeof source);
-    const uint8_t unbound[4] = {0, 0, 0, 0};
-    if (std::memcmp(source, unbound, 4) == 0 && !RouteSourceFor(destination, source))
-        std::memset(source, 0, sizeof source);
+    if (!ReportedTo(message, source)) {
+        if (!ASocket.LocalAddress(source)) std::memset(source, 0, sizeof source);
+        const uint8_t unbound[4] = {0, 0, 0, 0};
+        if (std::memcmp(source, unbound, 4) == 0 && !RouteSourceFor(destination, source))
+            std::memset(source, 0, sizeof source);
+    }
     return static_cast<int>(ComposeErrorDatagram(ABuffer, static_cast<size_t>(ALength), offender, TtlFrom(message, 0),
                                                  report->ee_type, report->ee_code, report->ee_info, source, destination,
                                                  received.Data, static_cast<size_t>(got)));
@@ -89,6 +109,7 @@ void EnableReplyDetails(TIdSocketHandle& ASocket) {
     const int on = 1;
     (void)ASocket.SetOption(IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
     (void)ASocket.SetOption(IPPROTO_IP, IP_RECVERR, &on, sizeof on);
+    (void)ASocket.SetOption(IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
     (void)EnableReceiveTimes(ASocket);
 }
 
@@ -101,7 +122,7 @@ int ReadPingDatagram(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALength, bo
         if (error != 0) return error;
     }
 
-    TMessage<EchoWire::kReceiveAreaSize, CMSG_SPACE(sizeof(int)) * 2 + kReceiveTimeControl> received;
+    TMessage<EchoWire::kReceiveAreaSize, kDetailsControl> received;
     const ssize_t got = received.Receive(ASocket, AFlags);
     if (got < 0) {
         // A report that came in after the wait fails the receive: read it.

@@ -100,7 +100,7 @@ TEST(ErrorFlood, EveryAnsweringHostStaysOn) {
     // deadline) once it sees its request; the 12 hosts after it answer from
     // 300 ms on, one after the other, into the flood.
     std::vector<THost> hosts = {{"10.50.2.8", "On", "10.50.2.8"}};
-    for (int i = 40; i <= 51; ++i) {
+    for (int i = 100; i <= 111; ++i) {
         const std::string address = "10.50.2." + std::to_string(i);
         hosts.push_back({address, "On", address});
     }

@@ -26,7 +26,7 @@
 # namespace a hostile host 10.50.2.7 that forges answers for the silent
 # 10.50.2.20-27 once it sees a request (it knows the list: 10.50.2.20 just
 # before it, 10.50.2.21-27 just after), 10.50.2.8 that floods the requester
-# with ICMP errors once it sees one, and 10.50.2.40-60, answered 300 ms late;
+# with ICMP errors once it sees one, and 10.50.2.100-120, answered 300 ms late;
 # on the router 10.50.3.8, for which the router sends an unreachable that
 # quotes only 8 bytes of the request.
 #
@@ -168,7 +168,7 @@ NFT
     }
     in_host ip addr add 10.50.2.7/24 dev h0
     in_host ip addr add 10.50.2.8/24 dev h0
-    for i in $(seq 20 27) $(seq 40 60); do in_host ip addr add "10.50.2.$i/24" dev h0; done
+    for i in $(seq 20 27) $(seq 100 120); do in_host ip addr add "10.50.2.$i/24" dev h0; done
     in_host nft -f - <<'NFT'
 table ip quorvane_hostile {
   chain input {
@@ -177,7 +177,7 @@ table ip quorvane_hostile {
   }
   chain output {
     type filter hook output priority 0; policy accept;
-    ip saddr 10.50.2.40-10.50.2.60 ip ttl != 99 icmp type echo-reply drop
+    ip saddr 10.50.2.100-10.50.2.120 ip ttl != 99 icmp type echo-reply drop
   }
 }
 NFT
@@ -193,7 +193,7 @@ NFT
     start_hostile nsenter -t "$host_pid" -n "$hostile" forge 10.50.2.7 10.50.2.7 2 500 \
       -1:10.50.2.20 $(for i in $(seq 21 27); do echo "$((i - 20)):10.50.2.$i"; done)
     start_hostile nsenter -t "$host_pid" -n "$hostile" flood 10.50.2.8 1000000 3300
-    start_hostile nsenter -t "$host_pid" -n "$hostile" late 10.50.2.40 21 300
+    start_hostile nsenter -t "$host_pid" -n "$hostile" late 10.50.2.100 21 300
     start_hostile nsenter -t "$router_pid" -n "$hostile" quote8 10.50.3.8 10.50.1.2
   fi
   # The address 10.50.2.9 has a neighbour entry so the router needs no
