@@ -87,7 +87,7 @@ void TLookupPool::Forget(uint64_t ATicket) {
     }
 }
 
-void TLookupPool::Work(std::shared_ptr<TShared> AShared) {
+void TLookupPool::Work(const std::shared_ptr<TShared>& AShared) {
     TShared& shared = *AShared;
     for (;;) {
         std::pair<uint64_t, std::string> job;

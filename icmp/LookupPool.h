@@ -41,9 +41,10 @@ public:
 
 private:
     struct TShared;
-    static void Work(std::shared_ptr<TShared> AShared);
+    static void Work(const std::shared_ptr<TShared>& AShared);
 
-    // Held by the workers too, so that one still in the resolver when the
-    // pool ends has something to return to.
+    // Held by the workers too (each thread keeps its own copy for as long as
+    // it runs), so that one still in the resolver when the pool ends has
+    // something to return to.
     std::shared_ptr<TShared> FShared;
 };
