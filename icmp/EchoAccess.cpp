@@ -5,9 +5,16 @@
 #include <cerrno>
 
 #include "HelperTransport.h"
+#include "IdClock.h"
 #include "IdException.h"
 #include "PingTransport.h"
 #include "RawTransport.h"
+
+namespace {
+
+constexpr uint32_t kAskPingAgainMs = 1000;
+
+}  // namespace
 
 std::unique_ptr<TEchoTransport> TEchoAccess::Open(uint16_t AIdentifier) {
     if (!FRawRefused) {
@@ -17,8 +24,15 @@ std::unique_ptr<TEchoTransport> TEchoAccess::Open(uint16_t AIdentifier) {
         if (refused != EPERM && refused != EACCES) throw EIdInvalidSocket();
         FRawRefused = true;
     }
-    auto ping = std::make_unique<TPingTransport>();
-    if (ping->Open() == 0) return ping;
+    if (!FPingRefused || ElapsedMs(FPingRefusedAt, TickMs()) >= kAskPingAgainMs) {
+        auto ping = std::make_unique<TPingTransport>();
+        if (ping->Open() == 0) {
+            FPingRefused = false;
+            return ping;
+        }
+        FPingRefused = true;
+        FPingRefusedAt = TickMs();
+    }
     if (!FHelper.Start()) throw EIdInvalidSocket();
     return std::make_unique<THelperTransport>(FHelper);
 }

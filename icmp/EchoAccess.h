@@ -37,8 +37,10 @@ public:
 private:
     // A raw socket refused for want of CAP_NET_RAW stays refused: the
     // process's capabilities do not change while it runs (it never calls
-    // capset). Ping sockets are asked every time: the sysctl that grants them
-    // can change.
+    // capset). Ping sockets are asked again a second after a refusal: the
+    // sysctl that grants them can change, but not between two exchanges.
     bool FRawRefused = false;
+    bool FPingRefused = false;
+    uint32_t FPingRefusedAt = 0;
     THelperChannel FHelper;
 };

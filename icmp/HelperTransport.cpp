@@ -84,7 +84,8 @@ bool THelperTransport::Receive(TEchoEvent& AEvent) {
         next = std::move(FQueue.front());
         FQueue.pop_front();
     } else {
-        if (FChannel.State() != THelperState::Running) return false;
+        // A helper that owes nothing has nothing to say: no read needed.
+        if (FChannel.State() != THelperState::Running || FChannel.Owed() == 0) return false;
         THelperReply reply;
         int error = 0;
         switch (FChannel.TryReceive(reply, error)) {
