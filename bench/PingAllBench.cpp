@@ -6,6 +6,7 @@
 // three times per run: in this process over raw sockets; in a child that runs
 // as nobody with ping sockets granted to its group; and in a child that runs
 // as nobody without ping sockets, over the echo helper.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "IdIcmpClient.h"
 #include "NetworkGuard.h"
 #include "OffscreenWindow.h"
+#include "OrderRate.h"
 #include "QuorvaneApplication.h"
 #include "Samples.h"
 #include "ScopedSysctl.h"
@@ -222,8 +224,16 @@ int main(int argc, char** argv) {
         std::printf("RESULT ping-all window over ping socket/fping -i 0 median ratio %.3f (goal < 1): %s\n", ratio,
                     ratio < 1 && pingFailures == 0 ? "MET" : "MISSED");
     }
-    // The helper's goal is the same as the others' (< 1 against fping).
+    // The helper's goal is the same as the others' (< 1 against fping), and
+    // against the time its own rate ceiling needs for the hosts: a burst,
+    // then a request every 1/kOrdersPerSecond s.
     if (viaHelper) {
+        const double ceilingMs = static_cast<double>(std::max<int64_t>(hosts - TOrderRate::kOrderBurst, 0)) * 1000.0 /
+                                 static_cast<double>(TOrderRate::kOrdersPerSecond);
+        const double ceilingRatio = Median(helper) / ceilingMs;
+        std::printf(
+            "RESULT ping-all window over helper/its rate ceiling's %.0f ms median ratio %.3f (goal <= 1.1): %s\n",
+            ceilingMs, ceilingRatio, ceilingRatio <= 1.1 && helperFailures == 0 ? "MET" : "MISSED");
         std::printf("RESULT ping-all window over helper/window over raw sockets median ratio %.2f%s\n",
                     Median(helperRatios), helperFailures == 0 ? "" : " (with failures)");
         if (haveFping)
