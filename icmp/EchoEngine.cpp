@@ -71,6 +71,7 @@ void TEchoEngine::Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARe
     const int64_t due = DueNs(request);
     if (due != kNever) FDue.push({due, request.Serial, sequence});
     FTable[sequence] = request;
+    ++FPending;
 }
 
 int64_t TEchoEngine::DueNs(const TRequest& ARequest) const {
@@ -86,11 +87,15 @@ void TEchoEngine::Drain() {
         try {
             size_t read = 0;
             for (; read < kEventsPerDrain; ++read) {
-                if (!FTransport->Receive(event)) break;
+                if (!FTransport->Receive(event)) {
+                    FReadToNs = FClock();
+                    break;
+                }
                 File(event, FClock());
-                if (!FTransport) break;
+                // With nothing left to wait for, what else is queued can wait
+                // for the next drain (or go with the transport).
+                if (!FTransport || FPending == 0) break;
             }
-            if (read < kEventsPerDrain) FReadToNs = FClock();
         } catch (const EIdSocketError& lost) {
             FailAll(lost.LastError());
         }
@@ -121,7 +126,10 @@ void TEchoEngine::File(const TEchoEvent& AEvent, int64_t ANowNs) {
     const int64_t arrival = AEvent.ArrivalNs != 0 ? std::min(AEvent.ArrivalNs, ANowNs) : ANowNs;
     const bool settling = request.Owed && (AEvent.HasSequence || AEvent.Kind != TEchoEvent::TKind::Datagram);
     // One outcome per request: what comes after it is not looked at.
-    if (request.Outcome.Kind == TEchoOutcome::TKind::Pending) Judge(request, AEvent, arrival);
+    if (request.Outcome.Kind == TEchoOutcome::TKind::Pending) {
+        Judge(request, AEvent, arrival);
+        if (request.Outcome.Kind != TEchoOutcome::TKind::Pending) --FPending;
+    }
     if (settling) Settle(*sequence, request);
 }
 
@@ -199,6 +207,7 @@ void TEchoEngine::ExpireDue(int64_t ANowNs) {
         FDue.pop();
         request.Outcome.Kind = TEchoOutcome::TKind::TimedOut;
         request.Outcome.EndNs = request.DeadlineNs;
+        --FPending;
         if (request.Released) {
             FTable.erase(found);
             CloseWhenIdle();
@@ -219,6 +228,7 @@ void TEchoEngine::FailAll(int AError) {
     for (auto it = FTable.begin(); it != FTable.end();) {
         TRequest& request = it->second;
         if (request.Outcome.Kind == TEchoOutcome::TKind::Pending) {
+            --FPending;
             request.Outcome.Kind = TEchoOutcome::TKind::Failed;
             request.Outcome.Failure = TEchoOutcome::TFailure::SocketError;
             request.Outcome.Error = AError;
@@ -248,10 +258,12 @@ int TEchoEngine::MsUntilDue(uint16_t ASequence) const {
 void TEchoEngine::Release(uint16_t ASequence) {
     const auto found = FTable.find(ASequence);
     if (found == FTable.end()) return;
-    if (found->second.Owed)
+    if (found->second.Owed) {
         found->second.Released = true;
-    else
+    } else {
+        if (found->second.Outcome.Kind == TEchoOutcome::TKind::Pending) --FPending;
         FTable.erase(found);
+    }
     CloseWhenIdle();
 }
 

@@ -79,6 +79,8 @@ public:
     bool HasRoom() const noexcept { return FTable.size() < kMaxInFlight; }
     size_t InFlightCount() const noexcept { return FTable.size(); }
     bool Holds(uint16_t ASequence) const { return FTable.count(ASequence) != 0; }
+    // Requests whose outcome is still to come, owed ones included.
+    size_t PendingCount() const noexcept { return FPending; }
 
     // Sends ARequest (an echo request as built, its sequence in bytes 6..7)
     // to ATarget with ATtl and files it with a deadline ALimitMs from just
@@ -152,6 +154,7 @@ private:
     std::priority_queue<TDue, std::vector<TDue>, std::greater<>> FDue;
     uint64_t FNextSerial = 1;
     uint64_t FAnswersFiled = 0;
+    size_t FPending = 0;  // requests in the table whose outcome is still pending
     // When a drain last found the transport with nothing more to read: every
     // answer that arrived before then has been filed.
     int64_t FReadToNs = 0;

@@ -54,6 +54,9 @@ void TIdIcmpClient::CollectReply() {
 
 void TIdIcmpClient::AwaitReply(int /*ALimit: the deadline the engine filed*/, TReplyStatus& AStatus) {
     TEchoOutcome outcome;
+    // A socket's answer from this machine is often queued by the time the
+    // send returns; the helper's never is.
+    if (Engine.Kind() != TIcmpAccess::Helper) Engine.Drain();
     for (;;) {
         // Every wait ends with a drain: what is queued is read before the
         // deadline is judged, and an answer that came in time is not lost

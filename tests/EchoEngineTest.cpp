@@ -180,6 +180,7 @@ TEST_P(EchoEngine, DeadlinesAreJudgedByWhenTheAnswerArrived) {
         EXPECT_EQ(ReplyStatusOf(outcome, sequence).RoundTripMs, c.roundTripMs);
         engine.Release(sequence);
         EXPECT_FALSE(engine.IsOpen());
+        EXPECT_EQ(engine.PendingCount(), 0u);
     }
 }
 
@@ -215,8 +216,10 @@ TEST_P(EchoEngine, AnAnswerForADroppedRequestIsTakenAndThrownAway) {
     const uint16_t next = SendTo(3);
     EXPECT_NE(next, dropped);
     Transport().Reply(droppedSent, gNowNs);
+    EXPECT_EQ(engine.PendingCount(), 2u) << "the dropped request is still owed";
     EXPECT_EQ(KindAfterDrain(next), TKind::Pending) << "the late answer is nobody else's";
     EXPECT_EQ(engine.InFlightCount(), 1u) << "and settles the dropped request";
+    EXPECT_EQ(engine.PendingCount(), 1u);
     Transport().Reply(Transport().Sent.back(), gNowNs);
     EXPECT_EQ(KindAfterDrain(next), TKind::Answered);
     engine.Release(next);
@@ -260,6 +263,7 @@ TEST_P(EchoEngine, ALostTransportFailsEveryRequestAtOnce) {
     EXPECT_FALSE(engine.IsOpen());
     engine.Release(kept);
     EXPECT_EQ(engine.InFlightCount(), 0u);
+    EXPECT_EQ(engine.PendingCount(), 0u);
     SendTo(4);
     EXPECT_EQ(source.Opened, 2) << "the next send opens a new one";
 }
