@@ -269,8 +269,12 @@ TExport ExportSmokeping(const std::vector<TListHost>& AHosts) {
             continue;
         }
         const std::string title = SmokepingText(host.Alias);
-        exported.Document += "\n+ " + SectionName(host.Alias, taken) + "\nmenu = " + title + "\ntitle = " + title +
-                             "\nhost = " + host.Address + "\n";
+        std::string& document = exported.Document;
+        document += "\n+ ";
+        document += SectionName(host.Alias, taken);
+        document += "\nmenu = " + title;
+        document += "\ntitle = " + title;
+        document += "\nhost = " + host.Address + "\n";
     }
     return exported;
 }

@@ -36,7 +36,7 @@ group_test=(
   prometheus prometheus-node-exporter prometheus-blackbox-exporter python3
   "${group_package[@]}" "${group_style[@]}"
 )
-group_bench=(libbenchmark-dev fping iproute2 util-linux procps)
+group_bench=(libbenchmark-dev fping iproute2 util-linux procps python3)
 # The fuzzer runtime comes with clang's runtime libraries.
 group_fuzz=(clang libclang-rt-14-dev)
 

@@ -90,6 +90,17 @@ got=$(sed -E 's/"rtt_ms":[0-9]+/"rtt_ms":N/' out)
 [ "$got" = "$wanted_json" ] || fail "json: got
 $(cat out)"
 
+# Standard error on a terminal: the hosts done out of all, wiped at the end;
+# the results on standard output are the same.
+if command -v script >/dev/null; then
+  script -qec "timeout 30 $program -t $limit_ms >tty-out" typescript >/dev/null 2>&1
+  grep -q ' / 10 hosts' typescript || fail "no progress on a terminal: $(cat -A typescript)"
+  [ "$(sed -E 's/  On  [0-9]+ ms$/  On  N ms/' tty-out)" = "$(sed -n 1,10p <<<"$wanted_lines")" ] ||
+    fail "lines with a terminal: $(cat tty-out)"
+else
+  fail "script (bsdutils) is not installed: no terminal for the progress"
+fi
+
 # Every host answers: 0. The list from standard input, hosts after it.
 printf 'loop : 127.0.0.1\nhost : 10.50.2.2\n' >answering.txt
 expect_run "all On" 0 -t "$limit_ms" -f - 10.50.2.6 <answering.txt
