@@ -68,6 +68,17 @@ for row in "${cases[@]}"; do
   [ "$(cat out.prom)" = old ] || fail "$what: the --output file changed"
 done
 
+# A link another user planted in a shared sticky folder, in place of the
+# output file: root's run refuses to write through it, and its target stays.
+mkdir -m 1777 shared
+printf 'target\n' >target.prom
+setpriv --reuid=65534 --regid=65534 --clear-groups -- ln -s "$work/target.prom" shared/metrics.prom
+timeout 20 "$program" --openmetrics --output shared/metrics.prom -f good.txt >out 2>err
+status=$?
+[ "$status" -eq 2 ] || fail "planted link: exit status $status, not 2"
+[ "$(cat target.prom)" = target ] || fail "planted link: its target was written"
+grep -qF 'could not write "shared/metrics.prom"' err || fail "planted link: stderr: $(cat err)"
+
 # An output file nobody may write, while nobody may ping (ping sockets for
 # every group, in this private namespace only): the run happens, the write is
 # refused, the file stays.
