@@ -44,19 +44,15 @@ TOptionsRead ReadPingOptions(const std::vector<std::string>& AArguments) {
             continue;
         }
         std::string value;
-        bool hasValue = false;
         const size_t equals = argument.find('=');
         if (argument.rfind("--", 0) == 0 && equals != std::string::npos) {
             value = argument.substr(equals + 1);
             argument.resize(equals);
-            hasValue = true;
             if (!TakesValue(argument)) return fail("option " + argument + " takes no value");
         } else if (TakesValue(argument)) {
             if (i + 1 >= AArguments.size()) return fail("option " + argument + " needs a value");
             value = AArguments[++i];
-            hasValue = true;
         }
-        (void)hasValue;
         if (argument == "-h" || argument == "--help") {
             help = true;
         } else if (argument == "-V" || argument == "--version") {
