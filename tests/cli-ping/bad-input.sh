@@ -92,7 +92,9 @@ status=$?
 [ "$(cat readonly.prom)" = old ] || fail "read-only output: the file changed"
 grep -qF 'could not write "readonly.prom": Permission denied' err || fail "read-only output: stderr: $(cat err)"
 [ ! -s out ] || fail "read-only output: stdout not empty"
-ls -A | grep -q '^\.readonly' && fail "read-only output: a temporary file was left"
+for left in .readonly.prom.*; do
+  [ -e "$left" ] && fail "read-only output: a temporary file was left: $left"
+done
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"
