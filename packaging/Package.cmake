@@ -59,5 +59,9 @@ The list is a plain text file, PClist.txt, in the working folder.
 The window runs with the rights of the user who starts it. When the system
 grants that user no ICMP socket, a small helper without a window, given
 the cap_net_raw capability at installation, sends the echo requests and
-hands back only their answers.]=])
+hands back only their answers.
+.
+The command quorvane-ping pings the same list from scripts (result lines,
+JSON or OpenMetrics for the node exporter) and exports it as targets for
+Prometheus's blackbox exporter or Smokeping.]=])
 include(CPack)

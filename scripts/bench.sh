@@ -26,7 +26,7 @@ routed_runs=("bench_lan_ping_all" "bench_silent_hosts --kind raw"
   "bench_silent_hosts --kind helper --hosts 5000 --fping-hosts 0")
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_BENCH=ON -DQUORVANE_BUILD_TESTS=OFF
 cmake --build build-bench -j "$(nproc)" --target "${benchmarks[@]}" "${routed_benchmarks[@]}" quorvane \
-  quorvane-icmp-helper
+  quorvane-icmp-helper quorvane-ping
 
 prefix=$(mktemp -d)
 results=$(mktemp)
@@ -62,6 +62,10 @@ for run in "${routed_runs[@]}"; do
   { ./bench/routed-lan.sh "$prefix/bin/${command[0]}" "${command[@]:1}" || [ $? -eq 77 ]; } \
     2> >(grep -v 'propagateSizeHints' >&2) | tee -a "$results"
 done
+# quorvane-ping against fping on the same routed network and on loopback.
+echo
+echo "Load before quorvane-ping: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 minutes)"
+{ ./bench/routed-lan.sh python3 "$PWD/bench/cli-ping.py" "$prefix" || [ $? -eq 77 ]; } | tee -a "$results"
 echo
 echo "Summary"
 grep '^RESULT' "$results" || true

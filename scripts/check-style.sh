@@ -53,7 +53,7 @@ cmake -S . -B build-style -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DQUORVANE_BUILD_TE
   -DQUORVANE_BUILD_BENCH=OFF >/dev/null
 # The program's own sources as the configure compiles them (not the moc output).
 mapfile -t tidy_files < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' build-style/compile_commands.json |
-  grep -E "^$PWD/(platform|icmp|helper|app)/" | sort -u)
+  grep -E "^$PWD/(platform|icmp|helper|app|cli)/" | sort -u)
 tidy_logs=build-style/clang-tidy
 rm -rf "$tidy_logs"
 mkdir -p "$tidy_logs"

@@ -32,9 +32,11 @@ group_test=(
   libgtest-dev
   iproute2 nftables util-linux procps
   xvfb xauth openbox x11-utils weston fonts-dejavu-core
+  # quorvane-ping's output checked by the monitoring programs that read it
+  prometheus prometheus-node-exporter prometheus-blackbox-exporter python3
   "${group_package[@]}" "${group_style[@]}"
 )
-group_bench=(libbenchmark-dev fping iproute2 util-linux procps)
+group_bench=(libbenchmark-dev fping iproute2 util-linux procps python3)
 # The fuzzer runtime comes with clang's runtime libraries.
 group_fuzz=(clang libclang-rt-14-dev)
 

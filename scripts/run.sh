@@ -33,7 +33,7 @@ fi
 
 ./scripts/install-deps.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$(nproc)" --target quorvane quorvane-icmp-helper
+cmake --build "$build" -j "$(nproc)" --target quorvane quorvane-icmp-helper quorvane-ping
 "${root_cmd[@]}" ./scripts/install-tree.sh "$build" "$prefix"
 
 # With the Debian package installed as well, two programs share the name:

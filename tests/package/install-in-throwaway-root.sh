@@ -40,6 +40,7 @@ check "dpkg lists the package as installed" sh -c "dpkg-query -W -f='\${Status}'
 caps=$(getcap "$helper" 2>&1)
 check "the helper carries cap_net_raw=p ($caps)" test "$caps" = "$helper cap_net_raw=p"
 check "the window's program carries no capability" test -z "$(getcap "$program")"
+check "quorvane-ping carries no capability" test -z "$(getcap /usr/bin/quorvane-ping)"
 # Installing over itself runs the upgrade path: prerm takes the capability off
 # the old file, postinst gives it to the new one.
 echo "== dpkg -i again, over the installed package"
@@ -54,6 +55,8 @@ check "appstreamcli validate --no-net passes on the installed metainfo" \
     appstreamcli validate --no-net /usr/share/metainfo/org.quorvane.quorvane.metainfo.xml
 check "man shows the installed manual page without warnings" \
     sh -c 'test -z "$(man --warnings -l /usr/share/man/man1/quorvane.1.gz 2>&1 >/dev/null)"'
+check "man shows quorvane-ping's manual page without warnings" \
+    sh -c 'test -z "$(man --warnings -l /usr/share/man/man1/quorvane-ping.1.gz 2>&1 >/dev/null)"'
 
 # An ordinary user in a network namespace that grants no ping socket: only the
 # helper can send the echo requests.
@@ -86,6 +89,9 @@ check "the program's own process may open no raw socket" grep -q '^driver: raw s
 check "the program's own process may open no ping socket" grep -q '^driver: ping socket: refused' <<<"$run"
 check "three replies from 127.0.0.1, through the helper" \
     test "$(grep -c '^driver: log: Reply from 127.0.0.1: ' <<<"$run")" -eq 3
+check "the installed quorvane-ping, as nobody, reaches 127.0.0.1 through the helper" \
+    sh -c "cd '$home' && setpriv --reuid=65534 --regid=65534 --clear-groups env -i PATH=/usr/bin:/bin \
+        timeout 30 /usr/bin/quorvane-ping -t 2000 127.0.0.1 | grep -q '^127.0.0.1 : 127.0.0.1  On  '"
 
 # A hard link that someone made to the helper while it was installed: the
 # removal takes the capability back from the file, so the link holds none.
