@@ -91,6 +91,13 @@ std::string Seconds(double ASeconds) {
     return text;
 }
 
+// A round trip in milliseconds with ADecimals decimals.
+std::string Milliseconds(int64_t ANanoseconds, int ADecimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", ADecimals, static_cast<double>(ANanoseconds) / 1e6);
+    return text;
+}
+
 }  // namespace
 
 std::string ValidUtf8(std::string_view ABytes) {
@@ -112,7 +119,7 @@ std::string ValidUtf8(std::string_view ABytes) {
 std::string ResultLine(const THostResult& AResult) {
     std::string line = ShownInLine(AResult.Host.Alias) + " : " + ShownInLine(AResult.Host.Address);
     if (IsOn(AResult)) {
-        line += "  On  " + std::to_string(AResult.RoundTripMs) + " ms";
+        line += "  On  " + Milliseconds(AResult.RoundTripNs, 1) + " ms";
     } else {
         line += "  Off";
     }
@@ -139,7 +146,7 @@ std::string ResultJson(const THostResult& AResult) {
     const bool answered = Answered(AResult);
     return "{\"alias\":" + JsonString(AResult.Host.Alias) + ",\"address\":" + JsonString(AResult.Host.Address) +
            ",\"status\":\"" + (IsOn(AResult) ? "On" : "Off") +
-           "\",\"rtt_ms\":" + (answered ? std::to_string(AResult.RoundTripMs) : "null") +
+           "\",\"rtt_ms\":" + (answered ? Milliseconds(AResult.RoundTripNs, 3) : "null") +
            ",\"ttl\":" + (answered ? std::to_string(AResult.Ttl) : "null") + ",\"kind\":\"" + KindName(AResult.Kind) +
            "\"}\n";
 }
@@ -178,8 +185,8 @@ std::string ResultsOpenMetrics(const std::vector<THostResult>& AResults, double 
         "# HELP quorvane_host_rtt_seconds Round trip of the host's echo request, for the hosts that answered.\n";
     for (const THostResult* result : series)
         if (Answered(*result))
-            text +=
-                "quorvane_host_rtt_seconds" + Labels(result->Host) + " " + Seconds(result->RoundTripMs / 1000.0) + "\n";
+            text += "quorvane_host_rtt_seconds" + Labels(result->Host) + " " +
+                    Seconds(static_cast<double>(result->RoundTripNs) / 1e9) + "\n";
     text +=
         "# TYPE quorvane_ping_duration_seconds gauge\n"
         "# HELP quorvane_ping_duration_seconds How long the run over all hosts took.\n"

@@ -25,8 +25,8 @@ enum class THostKind { Reply, Unreachable, TtlExceeded, Timeout, Error };
 struct THostResult {
     TListHost Host;
     THostKind Kind = THostKind::Timeout;
-    uint32_t RoundTripMs = 0;  // Reply, Unreachable, TtlExceeded
-    uint8_t Ttl = 0;           // Reply, Unreachable, TtlExceeded
+    int64_t RoundTripNs = 0;  // Reply, Unreachable, TtlExceeded
+    uint8_t Ttl = 0;          // Reply, Unreachable, TtlExceeded
 };
 
 // On for every answer the window counts as one (a router's unreachable or
@@ -36,10 +36,11 @@ bool IsOn(const THostResult& AResult);
 // Bytes that are not UTF-8 become U+FFFD, one for each bad sequence's first byte.
 std::string ValidUtf8(std::string_view ABytes);
 
-// "alias : address  On  1 ms" or "alias : address  Off", with LF. Control
+// "alias : address  On  0.4 ms" (a tenth of a millisecond) or
+// "alias : address  Off", with LF. Control
 // characters are shown as \xNN, so that one host stays one line.
 std::string ResultLine(const THostResult& AResult);
-// One JSON object and LF.
+// One JSON object and LF; rtt_ms to the microsecond.
 std::string ResultJson(const THostResult& AResult);
 // The whole OpenMetrics document for the results, ending in "# EOF\n".
 std::string ResultsOpenMetrics(const std::vector<THostResult>& AResults, double ADurationSeconds);

@@ -115,7 +115,7 @@ std::string PingUsage() {
            "\n"
            "Sends one ICMP echo request to every host of the list file and to every HOST\n"
            "given, many in flight, and prints one line per host in list order as the\n"
-           "results come in:  alias : address  On  1 ms   or   alias : address  Off\n"
+           "results come in:  alias : address  On  0.4 ms   or   alias : address  Off\n"
            "\n"
            "  -f, --file FILE     the host list (\"alias : address\" lines); - reads standard\n"
            "                      input. Without -f, PClist.txt in the working folder is\n"

@@ -49,7 +49,7 @@ void PingHosts(TIdIcmpClient& AClient, const std::vector<TListHost>& AHosts, int
             batch.Exchange(i, AHosts[i].Address);
             const TReplyStatus& status = AClient.LastStatus;
             result.Kind = KindOf(status);
-            result.RoundTripMs = status.RoundTripMs;
+            result.RoundTripNs = status.RoundTripNs;
             result.Ttl = status.Ttl;
         } catch (...) {
             // A name that does not resolve, a send the system refuses: Off,

@@ -273,7 +273,8 @@ void TEchoEngine::CloseWhenIdle() {
 
 TReplyStatus ReplyStatusOf(const TEchoOutcome& AOutcome, uint16_t ASequence) {
     TReplyStatus status;
-    const int64_t elapsed = std::max<int64_t>(AOutcome.EndNs - AOutcome.SentNs, 0) / kNsPerMs;
+    status.RoundTripNs = std::max<int64_t>(AOutcome.EndNs - AOutcome.SentNs, 0);
+    const int64_t elapsed = status.RoundTripNs / kNsPerMs;
     status.RoundTripMs = static_cast<uint32_t>(std::min<int64_t>(elapsed, std::numeric_limits<uint32_t>::max()));
     if (AOutcome.Kind != TEchoOutcome::TKind::Answered) {
         status.ByteCount = 0;

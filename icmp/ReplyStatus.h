@@ -24,6 +24,10 @@ struct TReplyStatus {
     uint32_t RoundTripMs = 0;
     uint8_t Ttl = 0;  // of the received datagram; 0 on a time-out
     TReplyKind Kind = TReplyKind::ReplyEcho;
+    // The round trip to the nanosecond, from just before the send to the
+    // answer's arrival as the kernel stamped it: RoundTripMs is its whole
+    // milliseconds. For readers that show less than a millisecond.
+    int64_t RoundTripNs = 0;
 };
 
 using TOnReplyEvent = std::function<void(TComponent* ASender, const TReplyStatus& AReplyStatus)>;

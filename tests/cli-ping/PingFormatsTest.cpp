@@ -51,18 +51,18 @@ TEST(PingFormats, EscapesForEachReader) {
 }
 
 TEST(PingFormats, ResultLinesAndJson) {
-    THostResult on{{"pc1", "10.0.0.1"}, THostKind::Reply, 3, 64};
-    THostResult router{{"far", "10.0.3.3"}, THostKind::Unreachable, 1, 63};
-    THostResult off{{"bell\a", "x"}, THostKind::Timeout, 3000, 0};
+    THostResult on{{"pc1", "10.0.0.1"}, THostKind::Reply, 412'345, 64};
+    THostResult router{{"far", "10.0.3.3"}, THostKind::Unreachable, 12'050'000, 63};
+    THostResult off{{"bell\a", "x"}, THostKind::Timeout, 3'000'000'000, 0};
     THostResult failed{{"n", "no-such-host.invalid"}, THostKind::Error, 0, 0};
-    EXPECT_EQ(ResultLine(on), "pc1 : 10.0.0.1  On  3 ms\n");
-    EXPECT_EQ(ResultLine(router), "far : 10.0.3.3  On  1 ms\n");
+    EXPECT_EQ(ResultLine(on), "pc1 : 10.0.0.1  On  0.4 ms\n");
+    EXPECT_EQ(ResultLine(router), "far : 10.0.3.3  On  12.1 ms\n");
     EXPECT_EQ(ResultLine(off), "bell\\x07 : x  Off\n");
-    EXPECT_EQ(
-        ResultJson(on),
-        "{\"alias\":\"pc1\",\"address\":\"10.0.0.1\",\"status\":\"On\",\"rtt_ms\":3,\"ttl\":64,\"kind\":\"reply\"}\n");
+    EXPECT_EQ(ResultJson(on),
+              "{\"alias\":\"pc1\",\"address\":\"10.0.0.1\",\"status\":\"On\",\"rtt_ms\":0.412,\"ttl\":64,\"kind\":"
+              "\"reply\"}\n");
     EXPECT_EQ(ResultJson(router),
-              "{\"alias\":\"far\",\"address\":\"10.0.3.3\",\"status\":\"On\",\"rtt_ms\":1,"
+              "{\"alias\":\"far\",\"address\":\"10.0.3.3\",\"status\":\"On\",\"rtt_ms\":12.050,"
               "\"ttl\":63,\"kind\":\"unreachable\"}\n");
     EXPECT_EQ(ResultJson(off),
               "{\"alias\":\"bell\\u0007\",\"address\":\"x\",\"status\":\"Off\",\"rtt_ms\":null,"
@@ -74,9 +74,9 @@ TEST(PingFormats, ResultLinesAndJson) {
 
 TEST(PingFormats, OpenMetricsOneSeriesPerHostAndEof) {
     const std::vector<THostResult> results = {
-        {{"a\"b", "10.0.0.1"}, THostKind::Reply, 2, 64},
-        {{"a\"b", "10.0.0.1"}, THostKind::Reply, 2, 64},
-        {{"off", "10.0.0.2"}, THostKind::Timeout, 3000, 0},
+        {{"a\"b", "10.0.0.1"}, THostKind::Reply, 2'000'000, 64},
+        {{"a\"b", "10.0.0.1"}, THostKind::Reply, 2'000'000, 64},
+        {{"off", "10.0.0.2"}, THostKind::Timeout, 3'000'000'000, 0},
     };
     EXPECT_EQ(ResultsOpenMetrics(results, 3.5),
               "# TYPE quorvane_host_up gauge\n"

@@ -71,7 +71,7 @@ given : given  Off
 127.0.0.1 : 127.0.0.1  On  N ms'
 printf 'given : given\n' >>PClist.txt
 expect_run "lines" 1 -t "$limit_ms" -f PClist.txt 127.0.0.1
-got=$(sed -E 's/  On  [0-9]+ ms$/  On  N ms/' out)
+got=$(sed -E 's/  On  [0-9]+\.[0-9] ms$/  On  N ms/' out)
 [ "$got" = "$wanted_lines" ] || fail "lines: got
 $(cat out)"
 
@@ -86,7 +86,7 @@ wanted_json='{"alias":"loop","address":"127.0.0.1","status":"On","rtt_ms":N,"ttl
 {"alias":"no name","address":"no-such-host.invalid","status":"Off","rtt_ms":null,"ttl":null,"kind":"error"}
 {"alias":"given","address":"given","status":"Off","rtt_ms":null,"ttl":null,"kind":"error"}'
 expect_run "json" 1 --json -t "$limit_ms"
-got=$(sed -E 's/"rtt_ms":[0-9]+/"rtt_ms":N/' out)
+got=$(sed -E 's/"rtt_ms":[0-9]+\.[0-9]{3}/"rtt_ms":N/' out)
 [ "$got" = "$wanted_json" ] || fail "json: got
 $(cat out)"
 
@@ -95,7 +95,7 @@ $(cat out)"
 if command -v script >/dev/null; then
   script -qec "timeout 30 $program -t $limit_ms >tty-out" typescript >/dev/null 2>&1
   grep -q ' / 10 hosts' typescript || fail "no progress on a terminal: $(cat -A typescript)"
-  [ "$(sed -E 's/  On  [0-9]+ ms$/  On  N ms/' tty-out)" = "$(sed -n 1,10p <<<"$wanted_lines")" ] ||
+  [ "$(sed -E 's/  On  [0-9]+\.[0-9] ms$/  On  N ms/' tty-out)" = "$(sed -n 1,10p <<<"$wanted_lines")" ] ||
     fail "lines with a terminal: $(cat tty-out)"
 else
   fail "script (bsdutils) is not installed: no terminal for the progress"
@@ -104,7 +104,7 @@ fi
 # Every host answers: 0. The list from standard input, hosts after it.
 printf 'loop : 127.0.0.1\nhost : 10.50.2.2\n' >answering.txt
 expect_run "all On" 0 -t "$limit_ms" -f - 10.50.2.6 <answering.txt
-got=$(sed -E 's/  On  [0-9]+ ms$/  On  N ms/' out)
+got=$(sed -E 's/  On  [0-9]+\.[0-9] ms$/  On  N ms/' out)
 [ "$got" = "loop : 127.0.0.1  On  N ms
 host : 10.50.2.2  On  N ms
 10.50.2.6 : 10.50.2.6  On  N ms" ] || fail "all On: got
