@@ -12,10 +12,10 @@
 #include <span>
 #include <sys/socket.h>
 
-#include "ArrivalTime.h"
 #include "EchoAnswerFilter.h"
 #include "EchoWire.h"
 #include "IcmpPacket.h"
+#include "ReceiveTime.h"
 
 namespace {
 
@@ -29,29 +29,13 @@ constexpr int64_t kNsPerMs = 1'000'000;
 // and closing it costs nothing per request; between runs nothing queues.
 constexpr int64_t kQuietAfterNs = 100 * kNsPerMs;
 
-int64_t Now(clockid_t AClock) {
+int64_t NowNs() {
     timespec now{};
-    clock_gettime(AClock, &now);
-    return Nanoseconds(now);
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
-
-int64_t NowNs() { return Now(CLOCK_MONOTONIC); }
 
 constexpr short kChannelEnded = POLLHUP | POLLRDHUP | POLLERR;
-
-// The kernel's receive stamp of a datagram read with AMessage, in real-time
-// nanoseconds; 0 when it carries none.
-int64_t StampOf(msghdr& AMessage) {
-    for (cmsghdr* c = CMSG_FIRSTHDR(&AMessage); c; c = CMSG_NXTHDR(&AMessage, c)) {
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS &&
-            c->cmsg_len >= CMSG_LEN(sizeof(timespec))) {
-            timespec stamp;
-            std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
-            return Nanoseconds(stamp);
-        }
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -196,14 +180,14 @@ void TEchoService::ForwardAnswers() {
         const unsigned wanted = std::min(kDatagramBatch, kDatagramsPerTurn - read);
         const int got = recvmmsg(FRaw, FDatagrams.Prepare(), wanted, MSG_DONTWAIT, nullptr);
         if (got <= 0) return;
-        for (int i = 0; i < got && !FGone; ++i) Forward(FDatagrams.Message(i), StampOf(FDatagrams.Headers[i].msg_hdr));
+        for (int i = 0; i < got && !FGone; ++i) Forward(FDatagrams.Message(i), FDatagrams.Headers[i].msg_hdr);
         read += static_cast<unsigned>(got);
         // Fewer than asked for: the queue is empty.
         if (static_cast<unsigned>(got) < wanted) return;
     }
 }
 
-void TEchoService::Forward(std::span<const uint8_t> ADatagram, int64_t AStampRealNs) {
+void TEchoService::Forward(std::span<const uint8_t> ADatagram, msghdr& AMessage) {
     // The identifier and sequence point at a request; only the decoder's full
     // check (the request's data echoed, or its checksum quoted, by the right
     // host) makes the datagram its answer. One per request: the entry goes
@@ -213,8 +197,8 @@ void TEchoService::Forward(std::span<const uint8_t> ADatagram, int64_t AStampRea
     const TRequestTable::TEntry* entry = FInFlight.Find(*sequence);
     if (!entry) return;
     if (DecodeDatagram(ADatagram, entry->Sent).Verdict == TDecodeVerdict::Skip) return;
-    const int64_t nowNs = NowNs();
-    const int64_t arrivalNs = AStampRealNs == 0 ? nowNs : MonotonicArrivalNs(AStampRealNs, Now(CLOCK_REALTIME), nowNs);
+    const int64_t stampNs = ReceiveTimeOf(AMessage);
+    const int64_t arrivalNs = stampNs != 0 ? stampNs : NowNs();
     if (arrivalNs > entry->Deadline) {
         // It came too late; the request's time-out is due.
         Status(THelperRecordKind::TimedOut, 0, *sequence);

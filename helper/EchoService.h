@@ -39,8 +39,9 @@ private:
     // The send itself: 0, or the errno of what failed.
     int Send(const THelperOrder& AOrder, std::span<const uint8_t> AMessage);
     void ForwardAnswers();
-    // One datagram read; AStampRealNs the kernel's receive stamp, 0 if none.
-    void Forward(std::span<const uint8_t> ADatagram, int64_t AStampRealNs);
+    // One datagram read with AMessage, which carries the kernel's receive
+    // stamp (the time of an answer; read only for one).
+    void Forward(std::span<const uint8_t> ADatagram, msghdr& AMessage);
     void ExpireDue(int64_t ANowNs);
     // The request is answered or given up: its entry goes.
     void Settled(uint16_t ASequence);

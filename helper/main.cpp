@@ -10,11 +10,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "ArrivalTime.h"
 #include "EchoAnswerFilter.h"
 #include "EchoService.h"
 #include "HelperRecord.h"
 #include "Privileges.h"
+#include "ReceiveTime.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ int main() {
         (void)AttachEchoIdentifierFilter(raw, kHelperIdentifier);
         // The kernel's receive time of every datagram: an answer counts from
         // when it arrived, not from when this loop got round to it.
-        (void)AskArrivalTimes(raw);
+        (void)EnableReceiveTimes(raw);
     }
     if (!DropAllCapabilities()) {
         SayReady(ENOTSUP);

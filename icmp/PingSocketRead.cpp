@@ -110,7 +110,7 @@ void EnableReplyDetails(TIdSocketHandle& ASocket) {
     (void)ASocket.SetOption(IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
     (void)ASocket.SetOption(IPPROTO_IP, IP_RECVERR, &on, sizeof on);
     (void)ASocket.SetOption(IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
-    (void)EnableReceiveTimes(ASocket);
+    (void)EnableReceiveTimes(ASocket.Handle());
 }
 
 int ReadPingDatagram(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALength, bool AErrorSeen, int AFlags,

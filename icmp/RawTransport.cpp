@@ -24,7 +24,7 @@ int TRawTransport::Open(uint16_t AIdentifier) {
     // Best effort: without the filter the decoder skips the extra traffic.
     (void)SetEchoTypeFilter(FSocket.Handle());
     // Best effort: without stamps an answer counts from when it is read.
-    (void)EnableReceiveTimes(FSocket);
+    (void)EnableReceiveTimes(FSocket.Handle());
     FFilterDue = true;
     return 0;
 }

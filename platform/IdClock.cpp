@@ -26,15 +26,6 @@ int64_t ClockNs(clockid_t AClock) {
 
 int64_t MonotonicNs() { return ClockNs(CLOCK_MONOTONIC); }
 
-int64_t MonotonicFromRealtimeNs(int64_t ARealtimeNs) {
-    const int64_t now = ClockNs(CLOCK_MONOTONIC);
-    const int64_t age = ClockNs(CLOCK_REALTIME) - ARealtimeNs;
-    // A wall clock stepped between the stamp and now could give a negative
-    // or absurd age: the event then counts as arriving now.
-    if (age < 0 || age > now) return now;
-    return now - age;
-}
-
 namespace {
 // getpid is a system call, and every echo request carries the identifier:
 // it is asked once, and once more in a child after fork.

@@ -14,9 +14,9 @@
 #include <sys/socket.h>
 #include <thread>
 
-#include "ArrivalTime.h"
 #include "EchoWire.h"
 #include "HelperFixture.h"
+#include "ReceiveTime.h"
 
 namespace {
 
@@ -51,10 +51,10 @@ struct TLateRead {
 
 TEST(ArrivalTime, IsTheStampsAgeBackFromNowAndNeverAfterNow) {
     constexpr int64_t kS = 1'000'000'000;
-    EXPECT_EQ(MonotonicArrivalNs(100 * kS, 100 * kS + 5, 7 * kS), 7 * kS - 5);
-    EXPECT_EQ(MonotonicArrivalNs(100 * kS, 100 * kS, 7 * kS), 7 * kS);
-    EXPECT_EQ(MonotonicArrivalNs(101 * kS, 100 * kS, 7 * kS), 7 * kS) << "the clock was set back";
-    EXPECT_EQ(MonotonicArrivalNs(0, 100 * kS, 7 * kS), 0) << "older than the monotonic clock";
+    EXPECT_EQ(MonotonicOfRealtime(100 * kS, 100 * kS + 5, 7 * kS), 7 * kS - 5);
+    EXPECT_EQ(MonotonicOfRealtime(100 * kS, 100 * kS, 7 * kS), 7 * kS);
+    EXPECT_EQ(MonotonicOfRealtime(101 * kS, 100 * kS, 7 * kS), 7 * kS) << "the clock was set back";
+    EXPECT_EQ(MonotonicOfRealtime(0, 100 * kS, 7 * kS), 0) << "older than the monotonic clock";
 }
 
 TEST_F(HelperArrival, AnAnswerReportsWhenItArrivedNotWhenItWasRead) {
