@@ -87,10 +87,15 @@ void TRepaintThrottle::Show() {
 
 void TRepaintThrottle::ShowNow() {
     ApplyHeldStates();
-    if (BeforeShow) BeforeShow();
-    FPaintHeld = false;
     FSincePaint.restart();
-    if (FWindow->isVisible()) FWindow->repaint();
+    Show();
+    // Only the window's paint request is dispatched, and it paints only what
+    // changed: nothing when nothing did. Not held back, even in a pump that
+    // holds paints.
+    const int heldAt = FHoldLoopLevel;
+    FHoldLoopLevel = -1;
+    QCoreApplication::sendPostedEvents(FWindow, QEvent::UpdateRequest);
+    FHoldLoopLevel = heldAt;
 }
 
 void TRepaintThrottle::Pump() {

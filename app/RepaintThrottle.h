@@ -47,9 +47,9 @@ public:
     void Pump();
     void EndRun();
     bool Running() const noexcept { return FDepth > 0; }
-    // Shows held output and paints the window at once, dispatching no event:
-    // for a run that holds the thread while it waits (for a silent host), so
-    // that what it has done so far is on the screen meanwhile.
+    // Shows held output and paints what changed at once, dispatching no other
+    // event: for a run that holds the thread while it waits (for a silent
+    // host), so that what it has done so far is on the screen meanwhile.
     void ShowNow();
 
     // Enables or disables a control. During a run the change reaches the
