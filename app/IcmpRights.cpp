@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "IcmpRights.h"
 
+#include "RootOwnedPath.h"
+
 namespace {
 
 std::string WhatTheHelperLacks(THelperState AHelper, const std::string& AHelperPath) {
@@ -45,4 +47,11 @@ std::string IcmpRightsWarning(TIcmpAccess AAccess, THelperState AHelper, const s
            "\n"
            "\u2022 or let your groups open ping sockets:\n" +
            kPingSockets;
+}
+
+std::string IcmpRightsWarningFor(TEchoAccess& AAccess) {
+    const TIcmpAccess kind = AAccess.Probe();
+    if (kind != TIcmpAccess::None) return {};
+    const std::string helper = THelperChannel::InstalledPath();
+    return IcmpRightsWarning(kind, AAccess.HelperState(), helper, WhyNotRootOwned(helper));
 }

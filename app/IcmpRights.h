@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "EchoAccess.h"
 #include "EchoTransport.h"
 #include "HelperChannel.h"
 
@@ -15,3 +16,7 @@
 // be trusted with a capability and how to install the program properly.
 std::string IcmpRightsWarning(TIcmpAccess AAccess, THelperState AHelper, const std::string& AHelperPath,
                               const std::string& AHelperDistrust);
+
+// The same warning for the rights AAccess finds, the installed helper's path
+// and how far it can be trusted included: "" when a socket is to be had.
+std::string IcmpRightsWarningFor(TEchoAccess& AAccess);

@@ -58,30 +58,32 @@ void NotReadWhole(TListLoad& ALoad, const std::string& APath, const std::string&
 
 }  // namespace
 
+std::string ListEntriesOf(const TFileRead& ARead, std::vector<std::string>& AEntries) {
+    switch (ARead.Outcome) {
+    case TReadOutcome::Missing: return "no such file";
+    case TReadOutcome::TooLarge:
+        return "the file is too large (more than " + std::to_string(kListFileMaxBytes >> 20) + " MB)";
+    case TReadOutcome::TooManyLines: return "the file has " + TooManyEntries();
+    case TReadOutcome::Read:
+    case TReadOutcome::Failed: break;
+    }
+    AEntries = ParseListFile(ARead.Bytes);
+    if (AEntries.size() > kListFileMaxEntries) {  // as many line ends as allowed, and a last line without one
+        AEntries = {};
+        return "the file has " + TooManyEntries();
+    }
+    return ARead.Outcome == TReadOutcome::Failed ? ARead.Reason : std::string();
+}
+
 TListLoad LoadListFile(const std::string& APath) {
     TListLoad load;
     // Every line end closes an entry, so a list within the limit has no more
     // line ends than that; counting them while reading stops a file of
     // millions of short lines after the first few hundred kilobytes.
-    TFileRead read = ReadWholeFile(APath, kListFileMaxBytes, kListFileMaxEntries);
-    switch (read.Outcome) {
-    case TReadOutcome::Missing: break;
-    case TReadOutcome::TooLarge:
-        NotReadWhole(load, APath,
-                     "the file is too large (more than " + std::to_string(kListFileMaxBytes >> 20) + " MB)");
-        break;
-    case TReadOutcome::TooManyLines: NotReadWhole(load, APath, "the file has " + TooManyEntries()); break;
-    case TReadOutcome::Read:
-    case TReadOutcome::Failed:
-        load.Entries = ParseListFile(read.Bytes);
-        if (load.Entries.size() > kListFileMaxEntries) {  // as many line ends as allowed, and a last line without one
-            load.Entries = {};
-            NotReadWhole(load, APath, "the file has " + TooManyEntries());
-        } else if (read.Outcome == TReadOutcome::Failed) {
-            NotReadWhole(load, APath, read.Reason);
-        }
-        break;
-    }
+    const TFileRead read = ReadWholeFile(APath, kListFileMaxBytes, kListFileMaxEntries);
+    if (read.Outcome == TReadOutcome::Missing) return load;
+    const std::string why = ListEntriesOf(read, load.Entries);
+    if (!why.empty()) NotReadWhole(load, APath, why);
     return load;
 }
 

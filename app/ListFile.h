@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "FileOps.h"
+
 inline constexpr const char* kListFileName = "PClist.txt";
 
 // No host list comes near this size; a larger file is refused unread, so that
@@ -26,6 +28,13 @@ std::vector<std::string> ParseListFile(const std::string& ABytes);
 
 // The file's bytes for a list: every entry followed by CR LF.
 std::string SerializeList(const std::vector<std::string>& AEntries);
+
+// The entries of a list file read as far as ARead holds, into AEntries, and
+// why the list is not whole: "" when it is; else the reason in the words the
+// window's load and quorvane-ping give (too large, too many entries, the
+// system's reason for a read that failed midway, whose entries until then
+// stay in AEntries; "no such file" for no file).
+std::string ListEntriesOf(const TFileRead& ARead, std::vector<std::string>& AEntries);
 
 struct TListLoad {
     std::vector<std::string> Entries;

@@ -33,7 +33,6 @@
 #include "PendingOutput.h"
 #include "RepaintThrottle.h"
 #include "ReplyLine.h"
-#include "RootOwnedPath.h"
 #include "ShownText.h"
 #include "TextFit.h"
 #include "WindowColours.h"
@@ -477,11 +476,7 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
 }
 
 void TForm1::CheckIcmpRights() {
-    TEchoAccess& access = IdIcmpClient1->Access;
-    const TIcmpAccess kind = access.Probe();
-    if (kind != TIcmpAccess::None) return;
-    const std::string helper = THelperChannel::InstalledPath();
-    const std::string warning = IcmpRightsWarning(kind, access.HelperState(), helper, WhyNotRootOwned(helper));
+    const std::string warning = IcmpRightsWarningFor(IdIcmpClient1->Access);
     if (!warning.empty()) ShowWarning(warning);
 }
 

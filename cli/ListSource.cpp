@@ -38,19 +38,6 @@ TFileRead ReadStandardInput() {
     return read;
 }
 
-std::string WhyNotRead(const TFileRead& ARead) {
-    switch (ARead.Outcome) {
-    case TReadOutcome::Missing: return "no such file";
-    case TReadOutcome::Failed: return ARead.Reason;
-    case TReadOutcome::TooLarge:
-        return "the file is too large (more than " + std::to_string(kListFileMaxBytes >> 20) + " MB)";
-    case TReadOutcome::TooManyLines:
-        return "the file has too many entries (more than " + std::to_string(kListFileMaxEntries) + ")";
-    case TReadOutcome::Read: break;
-    }
-    return {};
-}
-
 }  // namespace
 
 THostsRead ReadHosts(const std::string& AListPath, bool AListGiven, const std::vector<std::string>& AHosts) {
@@ -61,16 +48,10 @@ THostsRead ReadHosts(const std::string& AListPath, bool AListGiven, const std::v
         const std::string shown = path == "-" ? "standard input" : "\"" + path + "\"";
         const TFileRead read =
             path == "-" ? ReadStandardInput() : ReadWholeFile(path, kListFileMaxBytes, kListFileMaxEntries);
-        std::string why = WhyNotRead(read);
         std::vector<std::string> entries;
-        if (why.empty()) {
-            entries = ParseListFile(read.Bytes);
-            if (entries.size() > kListFileMaxEntries) {
-                why = WhyNotRead({TReadOutcome::TooManyLines, {}, {}});
-            } else if (read.Bytes.find('\0') != std::string::npos) {
-                why = "the file is not a host list (it holds NUL bytes)";
-            }
-        }
+        std::string why = ListEntriesOf(read, entries);
+        if (why.empty() && read.Bytes.find('\0') != std::string::npos)
+            why = "the file is not a host list (it holds NUL bytes)";
         if (!why.empty()) {
             hosts.Error = "quorvane-ping: could not read the host list " + shown + ": " + why;
             return hosts;

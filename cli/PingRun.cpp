@@ -6,15 +6,8 @@
 #include "IcmpRights.h"
 #include "IdIcmpClient.h"
 #include "ReplyLine.h"
-#include "RootOwnedPath.h"
 
-std::string MissingRights(TIdIcmpClient& AClient) {
-    TEchoAccess& access = AClient.Access;
-    const TIcmpAccess kind = access.Probe();
-    if (kind != TIcmpAccess::None) return {};
-    const std::string helper = THelperChannel::InstalledPath();
-    return IcmpRightsWarning(kind, access.HelperState(), helper, WhyNotRootOwned(helper));
-}
+std::string MissingRights(TIdIcmpClient& AClient) { return IcmpRightsWarningFor(AClient.Access); }
 
 namespace {
 
