@@ -113,7 +113,7 @@ qint64 PingAllAndCheck(TForm1& AForm, std::span<const THost> AHosts) {
 
     QStringList expectedStatus;
     for (const THost& host : AHosts) expectedStatus << host.status;
-    EXPECT_EQ(Column(AForm.ListBoxStatus), expectedStatus);
+    EXPECT_EQ(Column(AForm.ListBoxStatus).join(' ').toStdString(), expectedStatus.join(' ').toStdString());
     const QStringList lines = LogLines(AForm);
     EXPECT_EQ(lines.size(), 3 * static_cast<qsizetype>(AHosts.size())) << lines.join('\n').toStdString();
     if (lines.size() != 3 * static_cast<qsizetype>(AHosts.size())) return elapsed;
