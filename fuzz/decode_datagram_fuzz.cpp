@@ -93,6 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     FUZZ_CHECK(reply.Kind == kind);
     FUZZ_CHECK(reply.Sequence == seq);
     FUZZ_CHECK(reply.Ttl == datagram[8]);
-    FUZZ_CHECK(std::memcmp(reply.Source, &datagram[12], 4) == 0);
+    FUZZ_CHECK(std::memcmp(reply.Source.Bytes.data(), &datagram[12], 4) == 0);
     return 0;
 }

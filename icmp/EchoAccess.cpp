@@ -3,10 +3,13 @@
 #include "EchoAccess.h"
 
 #include <cerrno>
+#include <cstring>
 
+#include "DualStackTransport.h"
 #include "HelperTransport.h"
 #include "IdClock.h"
 #include "IdException.h"
+#include "IdStack.h"
 #include "PingTransport.h"
 #include "RawTransport.h"
 
@@ -14,13 +17,31 @@ namespace {
 
 constexpr uint32_t kAskPingAgainMs = 1000;
 
+// An IPv6 socket refused (IPv6 off in this kernel, say) fails the request
+// that needed it, as a failed send does.
+[[noreturn]] void RaiseOpenRefused(int ACode) {
+    throw EIdSocketError(ACode, TIdStack::SocketErrorMessage(ACode, std::strerror(ACode)));
+}
+
+// The transport of a socket kind over both families: the IPv4 socket open,
+// the IPv6 one opened when first needed (the same right grants both).
+template <typename TSocketTransport, typename... TArgs>
+std::unique_ptr<TEchoTransport> DualStack(std::unique_ptr<TSocketTransport> AIpv4, TArgs... AArgs) {
+    return std::make_unique<TDualStackTransport>(std::move(AIpv4), [AArgs...]() -> std::unique_ptr<TEchoTransport> {
+        auto ipv6 = std::make_unique<TSocketTransport>();
+        const int refused = ipv6->Open(AArgs..., AF_INET6);
+        if (refused != 0) RaiseOpenRefused(refused);
+        return ipv6;
+    });
+}
+
 }  // namespace
 
 std::unique_ptr<TEchoTransport> TEchoAccess::Open(uint16_t AIdentifier) {
     if (!FRawRefused) {
         auto raw = std::make_unique<TRawTransport>();
         const int refused = raw->Open(AIdentifier);
-        if (refused == 0) return raw;
+        if (refused == 0) return DualStack(std::move(raw), AIdentifier);
         if (refused != EPERM && refused != EACCES) throw EIdInvalidSocket();
         FRawRefused = true;
     }
@@ -28,7 +49,7 @@ std::unique_ptr<TEchoTransport> TEchoAccess::Open(uint16_t AIdentifier) {
         auto ping = std::make_unique<TPingTransport>();
         if (ping->Open() == 0) {
             FPingRefused = false;
-            return ping;
+            return DualStack(std::move(ping));
         }
         FPingRefused = true;
         FPingRefusedAt = TickMs();

@@ -92,7 +92,7 @@ void TEchoBatch::Add(size_t AIndex, std::string AAddress) {
     THost host;
     host.Index = AIndex;
     host.Address = std::move(AAddress);
-    if (TIdStack::ResolveWithoutLookup(host.Address, host.Target.data())) {
+    if (TIdStack::ResolveWithoutLookup(host.Address, host.Target)) {
         host.State = TState::Resolved;
     } else {
         host.State = TState::Resolving;

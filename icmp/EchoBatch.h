@@ -49,7 +49,7 @@ private:
         size_t Index = 0;
         std::string Address;
         TState State = TState::Resolving;
-        TIpv4Address Target{};
+        TIpAddress Target{};
         uint64_t Ticket = 0;         // Resolving: the lookup
         uint16_t Sequence = 0;       // Sent
         std::exception_ptr Failure;  // NotFound, SendFailed: what the exchange raises

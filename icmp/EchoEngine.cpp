@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <errno.h>  // program_invocation_short_name
 #include <limits>
 #include <optional>
 #include <thread>
 
 #include "IdException.h"
 #include "IdStack.h"
+#include "LinkLocalZone.h"
 
 namespace {
 
@@ -22,6 +25,21 @@ constexpr size_t kEventsPerDrain = 4 * TEchoEngine::kMaxInFlight;
 
 [[noreturn]] void RaiseSocketError(int ACode) {
     throw EIdSocketError(ACode, TIdStack::SocketErrorMessage(ACode, std::strerror(ACode)));
+}
+
+// The zone a link-local target given without one goes out of: the one
+// interface that can carry it. Otherwise the request fails, and the reason
+// goes where a desktop program's diagnostics go.
+void ChooseZone(TIpAddress& ATarget) {
+    if (!ATarget.IsLinkLocal() || ATarget.Scope != 0) return;
+    std::string reason;
+    ATarget.Scope = SoleLinkLocalInterface(reason);
+    if (ATarget.Scope != 0) return;
+    // Under the program's own name: the window and quorvane-ping both send.
+    const std::string address = TIdStack::FormatAddress(ATarget);
+    std::fprintf(stderr, "%s: %s has no zone and %s; give one, as in %s%%eth0\n", program_invocation_short_name,
+                 address.c_str(), reason.c_str(), address.c_str());
+    RaiseSocketError(EHOSTUNREACH);
 }
 
 }  // namespace
@@ -39,11 +57,20 @@ uint16_t TEchoEngine::NextFreeSequence() {
     return FSequenceCounter;
 }
 
-void TEchoEngine::Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARequest, int ALimitMs, int ATtl) {
+void TEchoEngine::Send(const TIpAddress& ATarget, std::span<const uint8_t> ARequest, int ALimitMs, int ATtl) {
     if (ARequest.size() < EchoWire::kIcmpHeader) RaiseSocketError(EINVAL);
     const uint16_t sequence = EchoWire::Load16(ARequest, EchoWire::kSequenceAt);
     if (Holds(sequence)) RaiseSocketError(EEXIST);
     if (!HasRoom()) RaiseSocketError(ENOBUFS);
+    TIpAddress target = ATarget;
+    std::array<uint8_t, EchoWire::kReceiveAreaSize> icmpv6;
+    if (target.IsIpv6()) {
+        ChooseZone(target);
+        if (ARequest.size() > icmpv6.size()) throw EIdPackageSizeTooBig();
+        std::copy(ARequest.begin(), ARequest.end(), icmpv6.begin());
+        ARequest = std::span<const uint8_t>(icmpv6.data(), ARequest.size());
+        MakeIcmpv6Request(std::span<uint8_t>(icmpv6.data(), ARequest.size()));
+    }
     TRequest request;
     // A transport found lost before it sent anything (the helper it used has
     // ended) fails what it carried; the request goes over a new one.
@@ -52,7 +79,7 @@ void TEchoEngine::Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARe
         try {
             FTransport->SetTtl(ATtl);
             request.Outcome.SentNs = FClock();
-            FWireIdentifier = FTransport->Send(ATarget, ARequest, ALimitMs == kNoLimit ? -1 : ALimitMs);
+            FWireIdentifier = FTransport->Send(target, ARequest, ALimitMs == kNoLimit ? -1 : ALimitMs);
             break;
         } catch (...) {
             const bool lost = FTransport->Lost();
@@ -61,7 +88,7 @@ void TEchoEngine::Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARe
             if (!lost || attempt == 2) throw;
         }
     }
-    request.Sent = DescribeSent(ARequest, ATarget, FWireIdentifier);
+    request.Sent = DescribeSent(ARequest, target, FWireIdentifier);
     request.Serial = FNextSerial++;
     request.Owed = FTransport->SettlesEachRequest();
     if (ALimitMs == kNoLimit)
@@ -118,7 +145,7 @@ void TEchoEngine::File(const TEchoEvent& AEvent, int64_t ANowNs) {
     if (AEvent.HasSequence || AEvent.Kind != TEchoEvent::TKind::Datagram)
         sequence = AEvent.Sequence;
     else
-        sequence = SequenceAbout(AEvent.Datagram, FWireIdentifier);
+        sequence = SequenceAbout(AEvent.Datagram, AEvent.Identifier.value_or(FWireIdentifier));
     if (!sequence) return;
     const auto found = FTable.find(*sequence);
     if (found == FTable.end()) return;
@@ -171,6 +198,8 @@ void TEchoEngine::Judge(TRequest& ARequest, const TEchoEvent& AEvent, int64_t AA
     if (reply.Verdict == TDecodeVerdict::UnexpectedType) return failed(TEchoOutcome::TFailure::UnexpectedType, 0);
     outcome.Kind = TEchoOutcome::TKind::Answered;
     outcome.Reply = reply;
+    // Only the transport knows the zone a link-local answer came from.
+    if (reply.Source.IsLinkLocal()) outcome.Reply.Source.Scope = AEvent.Scope;
     outcome.ByteCount = static_cast<int32_t>(AEvent.Datagram.size());
     outcome.EndNs = std::max(AArrivalNs, outcome.SentNs);
     ++FAnswersFiled;
@@ -287,7 +316,7 @@ TReplyStatus ReplyStatusOf(const TEchoOutcome& AOutcome, uint16_t ASequence) {
     }
     const TDecodedReply& reply = AOutcome.Reply;
     status.ByteCount = AOutcome.ByteCount;
-    status.SourceAddress = TIdStack::FormatIpv4(reply.Source);
+    status.SourceAddress = TIdStack::FormatAddress(reply.Source);
     status.IcmpType = reply.IcmpType;
     status.Sequence = reply.Sequence;
     status.Ttl = reply.Ttl;

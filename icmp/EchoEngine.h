@@ -88,7 +88,11 @@ public:
     // transport when none is open. Raises as a send does, and EIdSocketError
     // when the table is full (ENOBUFS) or already holds the sequence
     // (EEXIST); then nothing is filed.
-    void Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARequest, int ALimitMs, int ATtl);
+    // An IPv6 target gets the ICMPv6 request with the same fields; a
+    // link-local one without a zone goes out of the one interface that can
+    // carry it, and fails (EIdSocketError, a line on standard error) when
+    // there is not exactly one.
+    void Send(const TIpAddress& ATarget, std::span<const uint8_t> ARequest, int ALimitMs, int ATtl);
 
     // Reads and files what is ready, without waiting, and judges the
     // deadlines passed. A transport lost meanwhile fails every request it

@@ -2,12 +2,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // What echo requests travel over: a raw ICMP socket, an ICMP datagram ("ping")
-// socket, or the echo helper. All three carry many requests at once and hand
-// up what may answer them as whole IPv4 datagrams, IP header first, with the
+// socket, or the echo helper. All three carry many requests at once, to IPv4
+// and IPv6 hosts, and hand up what may answer them as whole datagrams, IP
+// header first (over IPv6 a header made up of what the socket tells), with the
 // time each arrived; the engine above (EchoEngine.h) files each against its
 // request.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "EchoWire.h"
@@ -34,6 +36,13 @@ struct TEchoEvent {
     // When the datagram reached this machine (monotonic ns, see MonotonicNs);
     // 0 when the transport cannot tell, and the time it was read counts.
     int64_t ArrivalNs = 0;
+    // Datagram: the zone of an IPv6 source (the interface a link-local
+    // source was heard on), as the kernel gave it; 0 for none.
+    uint32_t Scope = 0;
+    // Datagram: the identifier of the socket it came to, when the transport's
+    // sockets carry different ones (a ping socket per family); otherwise the
+    // one the last request carried.
+    std::optional<uint16_t> Identifier;
 };
 
 class TEchoTransport {
@@ -53,7 +62,8 @@ public:
     // EIdSocketError or EIdNotAllBytesSent as a send does; over the helper a
     // failed or refused send comes back later as an event instead. ALimitMs is
     // how long the helper waits for the answer before it gives up.
-    virtual uint16_t Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARequest, int ALimitMs) = 0;
+    // ARequest is an ICMPv6 echo request when ATarget is an IPv6 address.
+    virtual uint16_t Send(const TIpAddress& ATarget, std::span<const uint8_t> ARequest, int ALimitMs) = 0;
     // After Send raised: true when the transport itself is gone with it (the
     // helper ended or stopped taking orders), so that nothing sent over it
     // will be answered.
@@ -65,6 +75,8 @@ public:
     // EIdSocketError when the transport is lost (a failed receive, a helper
     // that ended): nothing sent over it will be answered.
     virtual bool Receive(TEchoEvent& AEvent) = 0;
+    // The descriptor a wait polls for reading; -1 when there is none.
+    virtual int Handle() const noexcept { return -1; }
 };
 
 // Where the engine gets a transport: the access policy (EchoAccess.h), or a

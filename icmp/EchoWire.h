@@ -10,8 +10,7 @@
 #include <cstdint>
 #include <span>
 
-// An IPv4 address, first byte first (network order).
-using TIpv4Address = std::array<uint8_t, 4>;
+#include "IpAddress.h"
 
 // Random bytes drawn afresh for each echo request: what an answer must give
 // back (or quote, or sum into the checksum it quotes) and nobody who did not
@@ -28,6 +27,16 @@ constexpr size_t kIpProtocolAt = 9;
 constexpr size_t kIpSourceAt = 12;
 constexpr size_t kIpDestinationAt = 16;
 constexpr uint8_t kProtocolIcmp = 1;
+
+// IPv6 header, as the transports put it before an ICMPv6 message (ICMPv6
+// sockets hand up the message alone, and the hop limit and addresses beside it)
+constexpr size_t kIp6Header = 40;
+constexpr size_t kIp6PayloadLengthAt = 4;
+constexpr size_t kIp6NextHeaderAt = 6;
+constexpr size_t kIp6HopLimitAt = 7;
+constexpr size_t kIp6SourceAt = 8;
+constexpr size_t kIp6DestinationAt = 24;
+constexpr uint8_t kNextHeaderIcmp6 = 58;
 
 // ICMP header and echo fields, from the start of the ICMP message
 constexpr size_t kIcmpHeader = 8;
@@ -46,6 +55,13 @@ constexpr uint8_t kRedirect = 5;
 constexpr uint8_t kEchoRequest = 8;
 constexpr uint8_t kTimeExceeded = 11;
 constexpr uint8_t kParameterProblem = 12;
+
+// ICMPv6 types
+constexpr uint8_t kDestinationUnreachable6 = 1;
+constexpr uint8_t kTimeExceeded6 = 3;
+constexpr uint8_t kParameterProblem6 = 4;
+constexpr uint8_t kEchoRequest6 = 128;
+constexpr uint8_t kEchoReply6 = 129;
 
 // Our echo request: 8-byte header, 4-byte tick, 8-byte secret, 32 bytes of data.
 constexpr size_t kEchoRequestLength = 52;

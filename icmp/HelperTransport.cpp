@@ -35,9 +35,10 @@ void THelperTransport::SetTtl(int ATtl) {
     FTtl = static_cast<uint32_t>(ATtl);
 }
 
-uint16_t THelperTransport::Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARequest, int ALimitMs) {
+uint16_t THelperTransport::Send(const TIpAddress& ATarget, std::span<const uint8_t> ARequest, int ALimitMs) {
     if (ARequest.size() > kHelperMaxMessage) throw EIdPackageSizeTooBig();
     if (ARequest.size() < kHelperMinMessage) RaiseSocketError(EINVAL);
+    if (ATarget.IsIpv6()) RaiseSocketError(EAFNOSUPPORT);
     if (FLost) RaiseSocketError(ECONNRESET);
     if (!FChannel.Start()) throw EIdInvalidSocket();
     // The helper that owes this transport's earlier orders ended: they will
@@ -50,7 +51,7 @@ uint16_t THelperTransport::Send(const TIpv4Address& ATarget, std::span<const uin
     const int limit = ALimitMs == -1 ? static_cast<int>(kHelperMaxLimitMs)
                                      : std::clamp(ALimitMs, 0, static_cast<int>(kHelperMaxLimitMs));
     std::array<uint8_t, kHelperMaxOrder> order;
-    const size_t length = BuildEchoOrder(order, ATarget.data(), FTtl, static_cast<uint32_t>(limit), ARequest);
+    const size_t length = BuildEchoOrder(order, ATarget.Bytes.data(), FTtl, static_cast<uint32_t>(limit), ARequest);
     const auto record = std::span<const uint8_t>(order.data(), length);
     const uint16_t sequence = EchoWire::Load16(ARequest, EchoWire::kSequenceAt);
     const uint32_t start = TickMs();

@@ -34,7 +34,7 @@ public:
     // channel is lost, this order was not sent. A send the helper fails or refuses comes back as a
     // Failed or Refused event. The helper waits 60 s at most: a longer limit,
     // and -1 (none), wait that long.
-    uint16_t Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARequest, int ALimitMs) override;
+    uint16_t Send(const TIpAddress& ATarget, std::span<const uint8_t> ARequest, int ALimitMs) override;
     bool Lost() const noexcept override { return FLost; }
     bool Wait(int AMilliseconds) override;
     // Raises EIdSocketError when the channel is lost: ECONNRESET when the

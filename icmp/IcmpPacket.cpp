@@ -21,8 +21,8 @@ size_t IpHeaderLength(std::span<const uint8_t> ABytes) {
     return length;
 }
 
-bool SameAddress(std::span<const uint8_t> AIpHeader, size_t AAt, const TIpv4Address& AAddress) {
-    return std::memcmp(&AIpHeader[AAt], AAddress.data(), AAddress.size()) == 0;
+bool SameAddress(std::span<const uint8_t> AIpHeader, size_t AAt, const TIpAddress& AAddress) {
+    return std::memcmp(&AIpHeader[AAt], AAddress.Bytes.data(), 4) == 0;
 }
 
 bool IsErrorAboutRequests(uint8_t AType) {
@@ -42,13 +42,17 @@ std::span<const uint8_t> QuotedRequest(std::span<const uint8_t> AQuoted) {
     return request;
 }
 
-// True when an echo reply's message gives back all the request's data.
+}  // namespace
+
 bool EchoesOurData(std::span<const uint8_t> AIcmp, const TEchoSent& ASent) {
     if (AIcmp.size() < kIcmpHeader + ASent.DataLength) return false;
     return std::memcmp(&AIcmp[kIcmpHeader], ASent.Data.data(), ASent.DataLength) == 0;
 }
 
-}  // namespace
+bool QuotesOurData(std::span<const uint8_t> ARequest, const TEchoSent& ASent) {
+    const size_t quotedData = std::min<size_t>(ARequest.size() - kIcmpHeader, ASent.DataLength);
+    return std::memcmp(&ARequest[kIcmpHeader], ASent.Data.data(), quotedData) == 0;
+}
 
 uint16_t InternetChecksum(std::span<const uint8_t> ABytes) {
     uint32_t sum = 0;
@@ -75,7 +79,13 @@ void BuildEchoRequest(std::span<uint8_t> AArea, uint16_t AIdentifier, uint16_t A
     Store(request, kChecksumAt, InternetChecksum(request), 2);
 }
 
-TEchoSent DescribeSent(std::span<const uint8_t> ARequest, const TIpv4Address& ATarget,
+void MakeIcmpv6Request(std::span<uint8_t> ARequest) {
+    if (ARequest.size() < kIcmpHeader) return;
+    ARequest[0] = kEchoRequest6;
+    Store(ARequest, kChecksumAt, 0, 2);
+}
+
+TEchoSent DescribeSent(std::span<const uint8_t> ARequest, const TIpAddress& ATarget,
                        std::optional<uint16_t> AWireIdentifier) {
     TEchoSent sent;
     sent.Target = ATarget;
@@ -101,6 +111,7 @@ TEchoSent DescribeSent(std::span<const uint8_t> ARequest, const TIpv4Address& AT
 }
 
 std::optional<uint16_t> SequenceAbout(std::span<const uint8_t> ADatagram, uint16_t AIdentifier) {
+    if (!ADatagram.empty() && (ADatagram[0] >> 4) == 6) return SequenceAbout6(ADatagram, AIdentifier);
     const size_t header = IpHeaderLength(ADatagram);
     if (header == 0 || ADatagram.size() < header + kIcmpHeader) return std::nullopt;
     const auto icmp = ADatagram.subspan(header);
@@ -113,7 +124,9 @@ std::optional<uint16_t> SequenceAbout(std::span<const uint8_t> ADatagram, uint16
 }
 
 TDecodedReply DecodeDatagram(std::span<const uint8_t> ADatagram, const TEchoSent& ASent) {
+    if (!ADatagram.empty() && (ADatagram[0] >> 4) == 6) return DecodeDatagram6(ADatagram, ASent);
     TDecodedReply result;
+    if (ASent.Target.IsIpv6()) return result;
     const size_t header = IpHeaderLength(ADatagram);
     if (header == 0 || ADatagram.size() < header + kIcmpHeader) return result;  // too short to judge
     const auto icmp = ADatagram.subspan(header);
@@ -125,7 +138,7 @@ TDecodedReply DecodeDatagram(std::span<const uint8_t> ADatagram, const TEchoSent
         result.IcmpType = type;
         result.Sequence = ASent.Sequence;
         result.Ttl = ADatagram[kIpTtlAt];
-        std::memcpy(result.Source, &ADatagram[kIpSourceAt], 4);
+        result.Source = LoadAddress(ADatagram, kIpSourceAt);
         return result;
     };
 
@@ -150,8 +163,7 @@ TDecodedReply DecodeDatagram(std::span<const uint8_t> ADatagram, const TEchoSent
     // The quoted checksum sums the secret, so an error quoting 8 bytes is
     // known by it. Routers that quote more quote the tick, secret and data
     // too: what they quote must be ours.
-    const size_t quotedData = std::min<size_t>(request.size() - kIcmpHeader, ASent.DataLength);
-    if (std::memcmp(&request[kIcmpHeader], ASent.Data.data(), quotedData) != 0) return result;
+    if (!QuotesOurData(request, ASent)) return result;
     // Sent by the host our request left from: our own stack reporting on it
     // (the neighbour did not answer, say). That is no news from the network,
     // and the request simply goes unanswered.

@@ -27,11 +27,16 @@ uint16_t InternetChecksum(std::span<const uint8_t> ABytes);
 void BuildEchoRequest(std::span<uint8_t> AArea, uint16_t AIdentifier, uint16_t ASequence, uint32_t ATick,
                       std::span<const uint8_t, EchoWire::kSecretLength> ASecret, std::string_view AData);
 
+// Turns ARequest, an echo request as built, into the ICMPv6 echo request
+// with the same fields and bytes: type 128, and a checksum the kernel fills in
+// (it sums addresses only the kernel knows before the send).
+void MakeIcmpv6Request(std::span<uint8_t> ARequest);
+
 // An echo request as it left, with what only its sender knows: the tick,
 // secret and data an echo reply must give back, and the checksum (which sums
 // the secret) an ICMP error quotes.
 struct TEchoSent {
-    TIpv4Address Target{};
+    TIpAddress Target{};
     uint16_t Identifier = 0;  // all three as the request stores them
     uint16_t Sequence = 0;
     uint16_t Checksum = 0;
@@ -39,10 +44,12 @@ struct TEchoSent {
     std::array<uint8_t, EchoWire::kEchoedDataLength> Data{};
 };
 
-// ARequest (an ICMP echo request, at least 8 bytes) as it leaves for ATarget.
-// With AWireIdentifier, the sender (a ping socket's kernel, the echo helper)
-// puts that identifier in and computes the checksum anew.
-TEchoSent DescribeSent(std::span<const uint8_t> ARequest, const TIpv4Address& ATarget,
+// ARequest (an ICMP or ICMPv6 echo request, at least 8 bytes) as it leaves for
+// ATarget. With AWireIdentifier, the sender (a ping socket's kernel, the echo
+// helper) puts that identifier in and computes the checksum anew. An ICMPv6
+// request's checksum is left to the decoder, which learns the source address
+// it sums from the quote.
+TEchoSent DescribeSent(std::span<const uint8_t> ARequest, const TIpAddress& ATarget,
                        std::optional<uint16_t> AWireIdentifier = std::nullopt);
 
 enum class TDecodeVerdict {
@@ -56,9 +63,12 @@ struct TDecodedReply {
     TReplyKind Kind = TReplyKind::ReplyError;
     uint8_t IcmpType = 0;
     uint16_t Sequence = 0;
-    uint8_t Ttl = 0;
-    uint8_t Source[4] = {0, 0, 0, 0};
+    uint8_t Ttl = 0;    // IPv6: the hop limit
+    TIpAddress Source;  // the zone aside, which only the transport knows
 };
+
+// Both read an IPv4 datagram (IP header first), or an ICMPv6 message behind
+// the IPv6 header the transport puts before it (EchoWire.h).
 
 // The sequence of the echo request with AIdentifier that ADatagram (IP header
 // first) may be about: an echo reply's own, or the one an ICMP error quotes.
@@ -77,3 +87,16 @@ std::optional<uint16_t> SequenceAbout(std::span<const uint8_t> ADatagram, uint16
 // requests to other addresses, our own host's reports, our own outgoing
 // request, other hosts' echoes, runts and redirects.
 TDecodedReply DecodeDatagram(std::span<const uint8_t> ADatagram, const TEchoSent& ASent);
+// Over IPv6 the same: an echo reply (129), or a destination unreachable (1) or
+// time exceeded (3) as answers and a parameter problem (4) as the unexpected
+// type, each quoting our request; neighbour discovery and the rest skipped.
+
+// The IPv6 halves of the two above.
+std::optional<uint16_t> SequenceAbout6(std::span<const uint8_t> ADatagram, uint16_t AIdentifier);
+TDecodedReply DecodeDatagram6(std::span<const uint8_t> ADatagram, const TEchoSent& ASent);
+
+// True when an echo reply's ICMP message gives back all the request's data.
+bool EchoesOurData(std::span<const uint8_t> AIcmp, const TEchoSent& ASent);
+// True when what ARequest (a quoted echo request, at least its 8-byte header)
+// quotes of the request's data is ours.
+bool QuotesOurData(std::span<const uint8_t> ARequest, const TEchoSent& ASent);

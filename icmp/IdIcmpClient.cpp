@@ -40,7 +40,7 @@ void TIdIcmpClient::SendRequest() {
     // The same lookups as a run's, waited for here. The clock starts once the
     // name is resolved, so the round trip measures the network and not the
     // lookup.
-    const TIpv4Address target = Engine.Lookups().Resolve(Host);
+    const TIpAddress target = Engine.Lookups().Resolve(Host);
     CheckCanSend();
     Engine.Send(target, std::span<const uint8_t>(FRequestArea).first(static_cast<size_t>(FRequestLength)),
                 ReceiveTimeout, OutgoingTtl);

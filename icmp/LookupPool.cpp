@@ -42,9 +42,9 @@ TLookupPool::~TLookupPool() {
     FShared->Queued.notify_all();
 }
 
-TIpv4Address TLookupPool::Resolve(const std::string& AHost) {
-    TIpv4Address address{};
-    if (TIdStack::ResolveWithoutLookup(AHost, address.data())) return address;
+TIpAddress TLookupPool::Resolve(const std::string& AHost) {
+    TIpAddress address;
+    if (TIdStack::ResolveWithoutLookup(AHost, address)) return address;
     const uint64_t ticket = Submit(AHost);
     TResult result;
     {
@@ -106,7 +106,7 @@ void TLookupPool::Work(const std::shared_ptr<TShared>& AShared) {
         TResult result;
         result.Done = true;
         try {
-            TIdStack::ResolveAddressBytes(job.second, result.Address.data());
+            result.Address = TIdStack::ResolveHost(job.second);
             result.Found = true;
         } catch (const EIdSocketError& error) {
             result.Error = error.LastError();

@@ -18,7 +18,7 @@ public:
     struct TResult {
         bool Done = false;
         bool Found = false;
-        TIpv4Address Address{};
+        TIpAddress Address{};
         int Error = 0;        // the lookup's code, when not found
         std::string Message;  // the text its exception carries
     };
@@ -28,9 +28,9 @@ public:
     TLookupPool(const TLookupPool&) = delete;
     TLookupPool& operator=(const TLookupPool&) = delete;
 
-    // The address of AHost, looked up when it is no literal: waits as long as
+    // The address of AHost (TIdStack::ResolveHost), looked up when it is no literal: waits as long as
     // the lookup takes. Raises EIdSocketError when the name is not found.
-    TIpv4Address Resolve(const std::string& AHost);
+    TIpAddress Resolve(const std::string& AHost);
 
     // Queues a lookup of AName; its ticket.
     uint64_t Submit(const std::string& AName);

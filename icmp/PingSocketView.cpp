@@ -31,6 +31,22 @@ void PutIpHeader(uint8_t* AOut, size_t ACapacity, size_t AAt, size_t ATotalLengt
     Put(AOut, ACapacity, AAt, header, sizeof header);
 }
 
+void PutIp6Header(uint8_t* AOut, size_t ACapacity, size_t AAt, size_t APayloadLength, uint8_t AHopLimit,
+                  const uint8_t ASource[16], const uint8_t ADestination[16]) {
+    uint8_t header[kViewIp6Header] = {};
+    header[0] = 0x60;  // version 6
+    const size_t payload = std::min<size_t>(APayloadLength, 0xFFFF);
+    header[EchoWire::kIp6PayloadLengthAt] = static_cast<uint8_t>(payload >> 8);
+    header[EchoWire::kIp6PayloadLengthAt + 1] = static_cast<uint8_t>(payload);
+    header[EchoWire::kIp6NextHeaderAt] = EchoWire::kNextHeaderIcmp6;
+    header[EchoWire::kIp6HopLimitAt] = AHopLimit;
+    std::memcpy(header + EchoWire::kIp6SourceAt, ASource, 16);
+    std::memcpy(header + EchoWire::kIp6DestinationAt, ADestination, 16);
+    Put(AOut, ACapacity, AAt, header, sizeof header);
+}
+
+constexpr uint8_t kUnknownAddress6[16] = {};
+
 }  // namespace
 
 size_t ComposeReceivedDatagram(uint8_t* AOut, size_t ACapacity, const uint8_t ASource[4], uint8_t ATtl,
@@ -59,4 +75,31 @@ size_t ComposeErrorDatagram(uint8_t* AOut, size_t ACapacity, const uint8_t AOffe
     PutIpHeader(AOut, ACapacity, kViewIpHeader + 8, kViewIpHeader + AQuotedLength, 1, AOriginalSource, AOriginalTarget);
     Put(AOut, ACapacity, 2 * kViewIpHeader + 8, AQuoted, AQuotedLength);
     return std::min(total, ACapacity);
+}
+
+size_t ComposeReceivedDatagram6(uint8_t* AOut, size_t ACapacity, const uint8_t ASource[16], uint8_t AHopLimit,
+                                const uint8_t* AIcmp, size_t AIcmpLength) {
+    PutIp6Header(AOut, ACapacity, 0, AIcmpLength, AHopLimit, ASource, kUnknownAddress6);
+    Put(AOut, ACapacity, kViewIp6Header, AIcmp, AIcmpLength);
+    return std::min(kViewIp6Header + AIcmpLength, ACapacity);
+}
+
+size_t ComposeErrorDatagram6(uint8_t* AOut, size_t ACapacity, const uint8_t AOffender[16], uint8_t AHopLimit,
+                             uint8_t AType, uint8_t ACode, uint32_t AInfo, const uint8_t AOriginalSource[16],
+                             const uint8_t AOriginalTarget[16], const uint8_t* AQuoted, size_t AQuotedLength) {
+    const size_t payload = 8 + kViewIp6Header + AQuotedLength;
+    PutIp6Header(AOut, ACapacity, 0, payload, AHopLimit, AOffender, kUnknownAddress6);
+    // Rest of header: e.g. the pointer of a parameter problem, network order.
+    const uint8_t icmpHeader[8] = {AType,
+                                   ACode,
+                                   0,
+                                   0,
+                                   static_cast<uint8_t>(AInfo >> 24),
+                                   static_cast<uint8_t>(AInfo >> 16),
+                                   static_cast<uint8_t>(AInfo >> 8),
+                                   static_cast<uint8_t>(AInfo)};
+    Put(AOut, ACapacity, kViewIp6Header, icmpHeader, sizeof icmpHeader);
+    PutIp6Header(AOut, ACapacity, kViewIp6Header + 8, AQuotedLength, 1, AOriginalSource, AOriginalTarget);
+    Put(AOut, ACapacity, 2 * kViewIp6Header + 8, AQuoted, AQuotedLength);
+    return std::min(kViewIp6Header + payload, ACapacity);
 }

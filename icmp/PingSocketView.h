@@ -22,3 +22,15 @@ size_t ComposeReceivedDatagram(uint8_t* AOut, size_t ACapacity, const uint8_t AS
 size_t ComposeErrorDatagram(uint8_t* AOut, size_t ACapacity, const uint8_t AOffender[4], uint8_t ATtl, uint8_t AType,
                             uint8_t ACode, uint32_t AInfo, const uint8_t AOriginalSource[4],
                             const uint8_t AOriginalTarget[4], const uint8_t* AQuoted, size_t AQuotedLength);
+
+// The same over IPv6: the ICMPv6 message behind a 40-byte IPv6 header made up
+// of the details the socket gives (hop limit, addresses); no IPv6 socket
+// hands up the header itself.
+constexpr size_t kViewIp6Header = 40;
+
+size_t ComposeReceivedDatagram6(uint8_t* AOut, size_t ACapacity, const uint8_t ASource[16], uint8_t AHopLimit,
+                                const uint8_t* AIcmp, size_t AIcmpLength);
+
+size_t ComposeErrorDatagram6(uint8_t* AOut, size_t ACapacity, const uint8_t AOffender[16], uint8_t AHopLimit,
+                             uint8_t AType, uint8_t ACode, uint32_t AInfo, const uint8_t AOriginalSource[16],
+                             const uint8_t AOriginalTarget[16], const uint8_t* AQuoted, size_t AQuotedLength);

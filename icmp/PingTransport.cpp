@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 
+#include "Icmp6SocketRead.h"
 #include "IdException.h"
 #include "IdStack.h"
 #include "PingSocketRead.h"
@@ -21,26 +22,36 @@ constexpr int kReceiveAttempts = 4;
 
 bool IsEchoReply(std::span<const uint8_t> ADatagram) {
     if (ADatagram.empty()) return false;
+    if ((ADatagram[0] >> 4) == 6)
+        return ADatagram.size() > EchoWire::kIp6Header && ADatagram[EchoWire::kIp6Header] == EchoWire::kEchoReply6;
     const size_t header = 4u * (ADatagram[0] & 0x0Fu);
     return ADatagram.size() > header && ADatagram[header] == EchoWire::kEchoReply;
 }
 
 }  // namespace
 
-int TPingTransport::Open() {
-    const int refused = FSocket.TryOpenSocket(SOCK_DGRAM, IPPROTO_ICMP);
+int TPingTransport::Open(int AFamily) {
+    FIpv6 = AFamily == AF_INET6;
+    const int refused =
+        FIpv6 ? FSocket.TryOpenSocket6(SOCK_DGRAM, IPPROTO_ICMPV6) : FSocket.TryOpenSocket(SOCK_DGRAM, IPPROTO_ICMP);
     if (refused != 0) return refused;
-    EnableReplyDetails(FSocket);
+    if (FIpv6)
+        EnableIcmp6Details(FSocket);
+    else
+        EnableReplyDetails(FSocket);
     return 0;
 }
 
 void TPingTransport::SetTtl(int ATtl) {
     if (ATtl == FTtl) return;
-    FSocket.SetIpTtl(ATtl);
+    if (FIpv6)
+        FSocket.SetHopLimit(ATtl);
+    else
+        FSocket.SetIpTtl(ATtl);
     FTtl = ATtl;
 }
 
-uint16_t TPingTransport::Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARequest, int /*ALimitMs*/) {
+uint16_t TPingTransport::Send(const TIpAddress& ATarget, std::span<const uint8_t> ARequest, int /*ALimitMs*/) {
     // Not connected: one socket sends to every host of a run. The kernel
     // binds it to its identifier at the first send.
     // An ICMP report about an earlier request (to another host) leaves its
@@ -52,7 +63,11 @@ uint16_t TPingTransport::Send(const TIpv4Address& ATarget, std::span<const uint8
     for (int attempt = 1;; ++attempt) {
         try {
             if (attempt > 1) (void)FSocket.TakePendingError();
-            FSocket.SendDatagramTo(ATarget.data(), 0, ARequest.data(), static_cast<int>(ARequest.size()));
+            if (FIpv6)
+                FSocket.SendDatagramTo6(ATarget.Bytes.data(), ATarget.Scope, ARequest.data(),
+                                        static_cast<int>(ARequest.size()));
+            else
+                FSocket.SendDatagramTo(ATarget.Bytes.data(), 0, ARequest.data(), static_cast<int>(ARequest.size()));
             break;
         } catch (const EIdSocketError&) {
             if (attempt == kSendAttempts) throw;
@@ -62,7 +77,7 @@ uint16_t TPingTransport::Send(const TIpv4Address& ATarget, std::span<const uint8
     // answers (as much as the system grants an ordinary user).
     if (++FSent == 2) (void)FSocket.SetOption(SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
     if (!FIdentifierKnown) {
-        const int port = FSocket.LocalPort();
+        const int port = FIpv6 ? FSocket.LocalPort6() : FSocket.LocalPort();
         if (port < 0) TIdStack::CheckSocketResult(-1);
         // The kernel writes the port's bytes as they stand into the
         // identifier field; give them in the order the request layout reads them.
@@ -103,12 +118,15 @@ bool TPingTransport::Receive(TEchoEvent& AEvent) {
     // the next call.
     for (int attempt = 0; attempt < kReceiveAttempts; ++attempt) {
         int64_t arrival = 0;
-        const int got =
-            ReadPingDatagram(FSocket, FArea.data(), static_cast<int>(FArea.size()), errorSeen, MSG_DONTWAIT, &arrival);
+        uint32_t scope = 0;
+        const int got = Read(errorSeen, arrival, scope);
         if (got >= 0) {
             AEvent = TEchoEvent{};
             AEvent.Datagram = std::span<const uint8_t>(FArea.data(), static_cast<size_t>(got));
             AEvent.ArrivalNs = arrival;
+            AEvent.Scope = scope;
+            // A socket of the other family carries another identifier.
+            AEvent.Identifier = FIdentifier;
             // The data queue holds only echo replies; the rest came from the error queue.
             const bool report = !IsEchoReply(AEvent.Datagram);
             FRepliesNext = report;
@@ -124,4 +142,34 @@ bool TPingTransport::Receive(TEchoEvent& AEvent) {
         errorSeen = true;
     }
     return false;
+}
+
+int TPingTransport::Read(bool AErrorSeen, int64_t& AArrivalNs, uint32_t& AScope) {
+    if (!FIpv6)
+        return ReadPingDatagram(FSocket, FArea.data(), static_cast<int>(FArea.size()), AErrorSeen, MSG_DONTWAIT,
+                                &AArrivalNs);
+    const int length = static_cast<int>(FArea.size());
+    // As over IPv4: a report the wait saw comes first, and one that came
+    // after it fails the plain receive and is read instead.
+    if (AErrorSeen) {
+        const TIcmp6Read report = ReadIcmp6Report(FSocket, FArea.data(), length);
+        if (report.Length != 0) {
+            AArrivalNs = report.ArrivalNs;
+            AScope = report.Scope;
+            return report.Length;
+        }
+    }
+    const TIcmp6Read reply = ReadIcmp6Datagram(FSocket, FArea.data(), length, MSG_DONTWAIT);
+    if (reply.Length >= 0) {
+        AArrivalNs = reply.ArrivalNs;
+        AScope = reply.Scope;
+        return reply.Length;
+    }
+    const int code = errno;
+    const TIcmp6Read report = ReadIcmp6Report(FSocket, FArea.data(), length);
+    errno = code;
+    if (report.Length == 0) return -1;
+    AArrivalNs = report.ArrivalNs;
+    AScope = report.Scope;
+    return report.Length;
 }

@@ -14,17 +14,24 @@
 
 class TPingTransport : public TEchoTransport {
 public:
-    // Opens the socket; 0, or the errno of the refusal.
-    int Open();
+    // Opens the socket of AFamily (AF_INET, AF_INET6; one range of groups
+    // grants both); 0, or the errno of the refusal.
+    int Open(int AFamily = AF_INET);
 
     TIcmpAccess Kind() const noexcept override { return TIcmpAccess::Datagram; }
     void SetTtl(int ATtl) override;
-    uint16_t Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARequest, int ALimitMs) override;
+    uint16_t Send(const TIpAddress& ATarget, std::span<const uint8_t> ARequest, int ALimitMs) override;
     bool Wait(int AMilliseconds) override;
     bool Receive(TEchoEvent& AEvent) override;
+    int Handle() const noexcept override { return FSocket.Handle(); }
 
 private:
+    // One read of either queue: the length written to FArea, 0 for an empty
+    // error queue, -1 with errno set for a failed read.
+    int Read(bool AErrorSeen, int64_t& AArrivalNs, uint32_t& AScope);
+
     TIdSocketHandle FSocket;
+    bool FIpv6 = false;
     int FTtl = -1;  // as last set on the socket; -1 before
     bool FIdentifierKnown = false;
     uint16_t FIdentifier = 0;

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 
 #include "EchoAnswerFilter.h"
+#include "Icmp6SocketRead.h"
 #include "IdStack.h"
 #include "ReceiveTime.h"
 
@@ -17,10 +18,20 @@ constexpr int kReceiveBuffer = 1 << 20;
 
 }  // namespace
 
-int TRawTransport::Open(uint16_t AIdentifier) {
+int TRawTransport::Open(uint16_t AIdentifier, int AFamily) {
+    FIpv6 = AFamily == AF_INET6;
+    FIdentifier = AIdentifier;
+    if (FIpv6) {
+        const int refused = FSocket.TryOpenSocket6(SOCK_RAW, IPPROTO_ICMPV6);
+        if (refused != 0) return refused;
+        // The kernel fills in the checksum of what a raw ICMPv6 socket sends.
+        // Best effort: without the filter the decoder skips the extra traffic.
+        (void)SetIcmp6AnswerFilter(FSocket);
+        EnableIcmp6Details(FSocket);
+        return 0;
+    }
     const int refused = FSocket.TryOpenSocket(SOCK_RAW, IPPROTO_ICMP);
     if (refused != 0) return refused;
-    FIdentifier = AIdentifier;
     // Best effort: without the filter the decoder skips the extra traffic.
     (void)SetEchoTypeFilter(FSocket.Handle());
     // Best effort: without stamps an answer counts from when it is read.
@@ -31,12 +42,19 @@ int TRawTransport::Open(uint16_t AIdentifier) {
 
 void TRawTransport::SetTtl(int ATtl) {
     if (ATtl == FTtl) return;
-    FSocket.SetIpTtl(ATtl);
+    if (FIpv6)
+        FSocket.SetHopLimit(ATtl);
+    else
+        FSocket.SetIpTtl(ATtl);
     FTtl = ATtl;
 }
 
-uint16_t TRawTransport::Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARequest, int /*ALimitMs*/) {
-    FSocket.SendDatagramTo(ATarget.data(), 0, ARequest.data(), static_cast<int>(ARequest.size()));
+uint16_t TRawTransport::Send(const TIpAddress& ATarget, std::span<const uint8_t> ARequest, int /*ALimitMs*/) {
+    if (FIpv6)
+        FSocket.SendDatagramTo6(ATarget.Bytes.data(), ATarget.Scope, ARequest.data(),
+                                static_cast<int>(ARequest.size()));
+    else
+        FSocket.SendDatagramTo(ATarget.Bytes.data(), 0, ARequest.data(), static_cast<int>(ARequest.size()));
     // A socket that carries a run's many requests gets room for their
     // answers; one exchange's socket does not pay for it.
     if (++FSent == 2) (void)FSocket.SetOption(SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
@@ -57,6 +75,18 @@ bool TRawTransport::Wait(int AMilliseconds) {
 }
 
 bool TRawTransport::Receive(TEchoEvent& AEvent) {
+    if (FIpv6) {
+        const TIcmp6Read read = ReadIcmp6Datagram(FSocket, FArea.data(), static_cast<int>(FArea.size()), MSG_DONTWAIT);
+        if (read.Length < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
+            TIdStack::CheckSocketResult(-1);
+        }
+        AEvent = TEchoEvent{};
+        AEvent.Datagram = std::span<const uint8_t>(FArea.data(), static_cast<size_t>(read.Length));
+        AEvent.ArrivalNs = read.ArrivalNs;
+        AEvent.Scope = read.Scope;
+        return true;
+    }
     iovec part{FArea.data(), FArea.size()};
     alignas(cmsghdr) char control[kReceiveTimeControl];
     msghdr message{};

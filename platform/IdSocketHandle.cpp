@@ -36,6 +36,14 @@ int TIdSocketHandle::TryOpenSocket(int ASocketType, int AProtocol) {
     return 0;
 }
 
+int TIdSocketHandle::TryOpenSocket6(int ASocketType, int AProtocol) {
+    ShutAndClose();
+    const int handle = socket(AF_INET6, ASocketType | SOCK_CLOEXEC, AProtocol);
+    if (handle < 0) return errno;
+    FHandle = handle;
+    return 0;
+}
+
 void TIdSocketHandle::Adopt(int AHandle) {
     ShutAndClose();
     FHandle = AHandle;
@@ -43,6 +51,10 @@ void TIdSocketHandle::Adopt(int AHandle) {
 
 void TIdSocketHandle::SetIpTtl(int AValue) {
     TIdStack::CheckSocketResult(setsockopt(FHandle, IPPROTO_IP, IP_TTL, &AValue, sizeof AValue));
+}
+
+void TIdSocketHandle::SetHopLimit(int AValue) {
+    TIdStack::CheckSocketResult(setsockopt(FHandle, IPPROTO_IPV6, IPV6_UNICAST_HOPS, &AValue, sizeof AValue));
 }
 
 int TIdSocketHandle::SetOption(int ALevel, int AName, const void* AValue, socklen_t ALength) {
@@ -54,6 +66,22 @@ void TIdSocketHandle::SendDatagramTo(const uint8_t AAddress[4], int APort, const
     to.sin_family = AF_INET;
     to.sin_port = htons(static_cast<uint16_t>(APort));
     std::memcpy(&to.sin_addr, AAddress, 4);
+    ssize_t sent;
+    do {
+        sent = sendto(FHandle, ABuffer, static_cast<size_t>(ALength), 0, reinterpret_cast<const sockaddr*>(&to),
+                      sizeof to);
+    } while (sent < 0 && errno == EINTR);
+    if (sent < 0 && errno == EMSGSIZE) throw EIdPackageSizeTooBig();
+    TIdStack::CheckSocketResult(sent < 0 ? -1 : 0);
+    if (sent < ALength) throw EIdNotAllBytesSent();
+}
+
+void TIdSocketHandle::SendDatagramTo6(const uint8_t AAddress[16], uint32_t AScope, const uint8_t* ABuffer,
+                                      int ALength) {
+    sockaddr_in6 to{};
+    to.sin6_family = AF_INET6;
+    std::memcpy(&to.sin6_addr, AAddress, 16);
+    to.sin6_scope_id = AScope;
     ssize_t sent;
     do {
         sent = sendto(FHandle, ABuffer, static_cast<size_t>(ALength), 0, reinterpret_cast<const sockaddr*>(&to),
@@ -113,6 +141,13 @@ int TIdSocketHandle::LocalPort() const {
     socklen_t length = sizeof self;
     if (getsockname(FHandle, reinterpret_cast<sockaddr*>(&self), &length) != 0) return -1;
     return self.sin_port;
+}
+
+int TIdSocketHandle::LocalPort6() const {
+    sockaddr_in6 self{};
+    socklen_t length = sizeof self;
+    if (getsockname(FHandle, reinterpret_cast<sockaddr*>(&self), &length) != 0) return -1;
+    return self.sin6_port;
 }
 
 bool TIdSocketHandle::LocalAddress(uint8_t AAddress[4]) const {

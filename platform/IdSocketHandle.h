@@ -24,16 +24,23 @@ public:
     void OpenSocket(int ASocketType, int AProtocol);
     // The same without raising: 0, or the errno of the failure.
     int TryOpenSocket(int ASocketType, int AProtocol);
+    // The same for an IPv6 socket.
+    int TryOpenSocket6(int ASocketType, int AProtocol);
     // Takes over an open descriptor (one end of a socket pair).
     void Adopt(int AHandle);
     // IP_TTL for datagrams sent on this socket. Raises EIdSocketError.
     void SetIpTtl(int AValue);
+    // IPV6_UNICAST_HOPS, the hop limit of an IPv6 socket. Raises EIdSocketError.
+    void SetHopLimit(int AValue);
     // setsockopt; 0, or the errno of the failure.
     int SetOption(int ALevel, int AName, const void* AValue, socklen_t ALength);
     // Sends ABuffer as one datagram to an IPv4 address given as four bytes in
     // network order, and a port. Raises EIdPackageSizeTooBig, EIdSocketError
     // or EIdNotAllBytesSent.
     void SendDatagramTo(const uint8_t AAddress[4], int APort, const uint8_t* ABuffer, int ALength);
+    // The same to an IPv6 address (16 bytes in network order) in the zone
+    // whose interface index is AScope (0: none).
+    void SendDatagramTo6(const uint8_t AAddress[16], uint32_t AScope, const uint8_t* ABuffer, int ALength);
     // Sends ABuffer as one record on a connected socket, never raising SIGPIPE;
     // AFlags adds send flags (MSG_DONTWAIT). Its length, or -1 (errno set).
     ssize_t SendRecord(const uint8_t* ABuffer, size_t ALength, int AFlags = 0);
@@ -52,6 +59,8 @@ public:
     // The port (or ICMP identifier) the socket is bound to, as the kernel
     // stores it (network order); -1 when it cannot be read.
     int LocalPort() const;
+    // The same for an IPv6 socket.
+    int LocalPort6() const;
     // The IPv4 address the socket is bound to (once connected, the one the
     // route chose); false when it cannot be read.
     bool LocalAddress(uint8_t AAddress[4]) const;

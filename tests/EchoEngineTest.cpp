@@ -39,7 +39,8 @@ public:
     TIcmpAccess Kind() const noexcept override { return FSettles ? TIcmpAccess::Helper : TIcmpAccess::Raw; }
     bool SettlesEachRequest() const noexcept override { return FSettles; }
     void SetTtl(int) override {}
-    uint16_t Send(const TIpv4Address& ATarget, std::span<const uint8_t> ARequest, int) override {
+    uint16_t Send(const TIpAddress& AAddress, std::span<const uint8_t> ARequest, int) override {
+        const TIpv4Address ATarget = AAddress.Ipv4Bytes();
         Sent.push_back({ATarget, TBytes(ARequest.begin(), ARequest.end())});
         if (ATarget[1] == 2 || (ATarget[1] == 1 && ATarget[3] == 1 && ATarget[2] == 0)) Reply(Sent.back(), gNowNs);
         return EchoWire::Load16(ARequest, EchoWire::kIdentifierAt);
@@ -125,7 +126,7 @@ protected:
         const uint16_t sequence = engine.NextFreeSequence();
         std::array<uint8_t, 52> request{};
         BuildEchoRequest(request, engine.Identifier(), sequence, 0, DrawEchoSecret(), "");
-        engine.Send({10, 0, 0, static_cast<uint8_t>(AHost)}, request, ALimitMs, 128);
+        engine.Send(TIpv4Address{10, 0, 0, static_cast<uint8_t>(AHost)}, request, ALimitMs, 128);
         engine.SequenceUsed(sequence);
         return sequence;
     }
@@ -231,7 +232,7 @@ TEST_P(EchoEngine, ARequestIsFiledOnceAndTheCapCountsWhatIsOwed) {
     std::array<uint8_t, 52> again{};
     BuildEchoRequest(again, engine.Identifier(), first, 0, DrawEchoSecret(), "");
     try {
-        engine.Send({10, 0, 0, 9}, again, 3000, 128);
+        engine.Send(TIpv4Address{10, 0, 0, 9}, again, 3000, 128);
         ADD_FAILURE() << "a sequence in the table is refused";
     } catch (const EIdSocketError& e) {
         EXPECT_EQ(e.LastError(), EEXIST);

@@ -144,8 +144,7 @@ TEST(DecodeDatagram, AcceptsOurEchoReply) {
     EXPECT_EQ(decoded.IcmpType, 0);
     EXPECT_EQ(decoded.Ttl, 64);
     EXPECT_EQ(decoded.Sequence, kOurSeq);
-    EXPECT_EQ((std::array<uint8_t, 4>{decoded.Source[0], decoded.Source[1], decoded.Source[2], decoded.Source[3]}),
-              (std::array<uint8_t, 4>{10, 0, 0, 1}));
+    EXPECT_EQ(decoded.Source.Ipv4Bytes(), (std::array<uint8_t, 4>{10, 0, 0, 1}));
 }
 
 TEST(DecodeDatagram, ErrorsQuotingOurRequest) {
@@ -177,7 +176,8 @@ TEST(DecodeDatagram, ErrorsQuotingOurRequest) {
         if (c.verdict != TDecodeVerdict::Answer) continue;
         EXPECT_EQ(decoded.Sequence, kOurSeq) << c.name;
         EXPECT_EQ(decoded.Ttl, 250) << c.name;
-        EXPECT_TRUE(std::equal(c.datagram.begin() + 12, c.datagram.begin() + 16, decoded.Source)) << c.name;
+        EXPECT_TRUE(std::equal(c.datagram.begin() + 12, c.datagram.begin() + 16, decoded.Source.Bytes.begin()))
+            << c.name;
     }
 }
 
