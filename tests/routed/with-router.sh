@@ -44,7 +44,7 @@
 # loopback is c0, so that a link-local address without a zone goes out of it.
 # The program runs in a mount namespace of its own whose /etc/hosts adds
 # "fd50:2::4 v6only.quorvane.test" to the system's: a name with an IPv6
-# address only. When QUORVANE_BLIND_SPRAYER names the blind sprayer, a second
+# address only; names are looked up there only, not at a name server. When QUORVANE_BLIND_SPRAYER names the blind sprayer, a second
 # one watches c0 for echo requests to the silent fd50:2::3 and sprays guessed
 # answers for each (a reply from fd50:2::3, errors from fd50:1::2 quoting it)
 # for 1500 ms; it appends a line per request it sprayed for to the file
@@ -77,6 +77,7 @@ if [ "${1:-}" = "--inside" ]; then
     if [ -n "${orders:-}" ]; then rm -f "$orders"; fi
     if [ -n "${report6:-}" ]; then rm -f "$report6"; fi
     if [ -n "${hosts:-}" ]; then rm -f "$hosts"; fi
+    if [ -n "${nsswitch:-}" ]; then rm -f "$nsswitch"; fi
   }
   trap cleanup EXIT
   trap 'exit 130' INT
@@ -293,15 +294,21 @@ NFT
       sysctl -qw net.ipv4.ping_group_range="1 0" ;;
     *) echo "unknown mode $mode" >&2; exit 2 ;;
   esac
-  # The name with an IPv6 address only, for the program's eyes alone.
+  # The name with an IPv6 address only, for the program's eyes alone. Names
+  # are looked up in the hosts file only: no name server is reachable from
+  # here, and one that cannot be asked would leave open whether the name has
+  # an IPv4 address too; a name the file lacks is not found at once.
   hosts=$(mktemp)
+  nsswitch=$(mktemp)
   cat /etc/hosts >"$hosts"
   echo "fd50:2::4 v6only.quorvane.test" >>"$hosts"
-  chmod 644 "$hosts"
+  { grep -v '^hosts:' /etc/nsswitch.conf 2>/dev/null || true; echo "hosts: files"; } >"$nsswitch"
+  chmod 644 "$hosts" "$nsswitch"
   # In the background, so that a signal ends this script at once and the
   # cleanup stops the program before the network goes.
-  unshare --mount --propagation private -- sh -c 'mount --bind "$0" /etc/hosts && exec "$@"' \
-    "$hosts" "${as_user[@]}" "$@" &
+  unshare --mount --propagation private -- \
+    sh -c 'mount --bind "$0" /etc/hosts && mount --bind "$1" /etc/nsswitch.conf && shift && exec "$@"' \
+    "$hosts" "$nsswitch" "${as_user[@]}" "$@" &
   program_pid=$!
   children=("$program_pid" "${children[@]}")
   status=0
