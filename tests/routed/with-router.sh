@@ -42,13 +42,15 @@
 # forwarded to fd50:2::9, so that it sends "time exceeded" for them; it sends
 # its ICMPv6 errors without a rate limit. The client's only interface besides
 # loopback is c0, so that a link-local address without a zone goes out of it.
+#
 # The program runs in a mount namespace of its own whose /etc/hosts adds
-# "fd50:2::4 v6only.quorvane.test" to the system's: a name with an IPv6
-# address only; names are looked up there only, not at a name server. When QUORVANE_BLIND_SPRAYER names the blind sprayer, a second
-# one watches c0 for echo requests to the silent fd50:2::3 and sprays guessed
-# answers for each (a reply from fd50:2::3, errors from fd50:1::2 quoting it)
-# for 1500 ms; it appends a line per request it sprayed for to the file
-# QUORVANE_SPRAY6_REPORT names.
+# "fd50:2::4 v6only.quorvane.test" to the system's, a name with an IPv6
+# address only, and whose /etc/nsswitch.conf looks names up in that file
+# alone, never at a name server. When QUORVANE_BLIND_SPRAYER names the blind
+# sprayer, a second one watches c0 for echo requests to the silent fd50:2::3
+# and sprays guessed answers for each (a reply from fd50:2::3, errors from
+# fd50:1::2 quoting it) for 1500 ms; it appends a line per request it sprayed
+# for to the file QUORVANE_SPRAY6_REPORT names.
 #
 # usage: with-router.sh MODE PROGRAM [ARGS...]
 #   root                  run PROGRAM as root (raw ICMP socket)
