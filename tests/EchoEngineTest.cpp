@@ -463,11 +463,14 @@ TEST_F(EchoEngineIpv6, ALinkLocalTargetWithoutZoneGoesOutOfTheOneInterfaceOrNowh
     EXPECT_EQ(source.Opened, 0) << "no transport opened, nothing sent";
     EXPECT_EQ(engine.InFlightCount(), 0u);
 
-    // One end of a veth pair up with a link-local address: the request goes out of it.
+    // One end of a veth pair up with a link-local address (and a carrier: its
+    // other end up, without one): the request goes out of it.
     if (!TPrivateNetwork::Run("ip link add q6a type veth peer name q6b"))
         GTEST_SKIP() << "SKIPPED: no veth pair can be made here";
     ASSERT_TRUE(net.SetSysctl("ipv6/conf/q6a/addr_gen_mode", "1"));
-    ASSERT_TRUE(TPrivateNetwork::Run("ip -6 addr add fe80::2/64 dev q6a nodad && ip link set q6a up"));
+    ASSERT_TRUE(net.SetSysctl("ipv6/conf/q6b/addr_gen_mode", "1"));
+    ASSERT_TRUE(
+        TPrivateNetwork::Run("ip -6 addr add fe80::2/64 dev q6a nodad && ip link set q6a up && ip link set q6b up"));
     engine.Send(target, Request(), 3000, 128);
     ASSERT_EQ(source.Opened, 1);
     ASSERT_EQ(Transport().Sent.size(), 1u);

@@ -47,11 +47,12 @@ TEST(SoleLinkLocalInterface, ExactlyOneInterfaceUpWithALinkLocalAddress) {
     const TStep steps[] = {
         {"a link-local address on loopback", "ip -6 addr add fe80::9/64 dev lo nodad", 0, none},
         {"one end up without an address", "ip link set q6a up", 0, none},
-        {"one end up with a link-local address", "ip -6 addr add fe80::1/64 dev q6a nodad", q6a, ""},
+        // A veth end has a carrier only while its other end is up.
+        {"one end up with a link-local address, no carrier", "ip -6 addr add fe80::1/64 dev q6a nodad", 0, none},
+        {"the other end up without an address", "ip link set q6b up", q6a, ""},
         {"a second link-local address on the same end", "ip -6 addr add fe80::11/64 dev q6a nodad", q6a, ""},
-        {"the other end down with a link-local address", "ip -6 addr add fe80::2/64 dev q6b nodad", q6a, ""},
-        {"the other end up", "ip link set q6b up", 0, two},
-        {"the first end down again", "ip link set q6a down", if_nametoindex("q6b"), ""},
+        {"the other end with a link-local address", "ip -6 addr add fe80::2/64 dev q6b nodad", 0, two},
+        {"the first end without its addresses", "ip -6 addr flush dev q6a", if_nametoindex("q6b"), ""},
     };
     for (const TStep& step : steps) {
         SCOPED_TRACE(step.name);
