@@ -68,8 +68,7 @@ int TEchoService::Run() {
             ForwardAnswers6();
             ExpireDue(now);
         }
-        const bool open = FRaw.Open || FRaw6.Open;
-        if (FInFlight.Empty() && open && FQuietAt <= now) Quiet();
+        if (FInFlight.Empty() && (FRaw.Open || FRaw6.Open) && FQuietAt <= now) Quiet();
         // The channel is read only while a token is there: an eager writer
         // then finds the channel full and waits (back-pressure), while a
         // half-close is still seen at once.

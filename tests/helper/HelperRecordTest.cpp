@@ -38,9 +38,10 @@ TBytes Answer(uint16_t ASequence, int64_t AArrivalNs, const TBytes& ADatagram) {
 TEST(HelperRecord, AnIpv4EchoOrderKeepsItsLayout) {
     const TBytes message = EchoRequest(0x1234, 0x0506, 8);
     const TBytes record = EchoOrder("10.1.2.3", 64, message, 3000);
-    const TBytes expected = {1,    0,    0, 0, 10,         1,          2,          3,          64,   0,    0,    0,
-                             0xB8, 0x0B, 0, 0, message[0], message[1], message[2], message[3], 0x34, 0x12, 0x06, 0x05};
-    EXPECT_EQ(record, expected);
+    const TBytes header = {1, 0, 0, 0, 10, 1, 2, 3, 64, 0, 0, 0, 0xB8, 0x0B, 0, 0};
+    ASSERT_EQ(record.size(), kHelperOrderHeader + message.size());
+    EXPECT_EQ(TBytes(record.begin(), record.begin() + kHelperOrderHeader), header);
+    EXPECT_TRUE(std::equal(message.begin(), message.end(), record.begin() + kHelperOrderHeader));
     const THelperOrder order = ParseHelperOrder(record);
     EXPECT_EQ(order.Refusal, THelperRefusal::None);
     EXPECT_EQ(order.Kind, THelperRecordKind::Echo);
