@@ -5,18 +5,25 @@
 #include <cerrno>
 #include <poll.h>
 
-TDualStackTransport::TDualStackTransport(std::unique_ptr<TEchoTransport> AIpv4, TOpenIpv6 AOpenIpv6)
-    : FIpv4(std::move(AIpv4)), FOpenIpv6(std::move(AOpenIpv6)) {}
+TDualStackTransport::TDualStackTransport(std::unique_ptr<TEchoTransport> AFirst, int AFirstFamily, TOpen AOpenOther)
+    : FKind(AFirst->Kind()), FOpenOther(std::move(AOpenOther)) {
+    (AFirstFamily == AF_INET6 ? FIpv6 : FIpv4) = std::move(AFirst);
+}
+
+TEchoTransport* TDualStackTransport::Only() const noexcept {
+    if (FIpv4 && FIpv6) return nullptr;
+    return FIpv4 ? FIpv4.get() : FIpv6.get();
+}
 
 uint16_t TDualStackTransport::Send(const TIpAddress& ATarget, std::span<const uint8_t> ARequest, int ALimitMs) {
-    if (ATarget.IsIpv6() && !FIpv6) FIpv6 = FOpenIpv6();
-    TEchoTransport& transport = ATarget.IsIpv6() ? *FIpv6 : *FIpv4;
-    transport.SetTtl(FTtl);
-    return transport.Send(ATarget, ARequest, ALimitMs);
+    std::unique_ptr<TEchoTransport>& socket = ATarget.IsIpv6() ? FIpv6 : FIpv4;
+    if (!socket) socket = FOpenOther(ATarget.Family);
+    socket->SetTtl(FTtl);
+    return socket->Send(ATarget, ARequest, ALimitMs);
 }
 
 bool TDualStackTransport::Wait(int AMilliseconds) {
-    if (!FIpv6) return FIpv4->Wait(AMilliseconds);
+    if (TEchoTransport* only = Only()) return only->Wait(AMilliseconds);
     pollfd handles[2] = {{FIpv4->Handle(), POLLIN, 0}, {FIpv6->Handle(), POLLIN, 0}};
     int ready;
     do {
@@ -31,7 +38,7 @@ bool TDualStackTransport::Wait(int AMilliseconds) {
 }
 
 bool TDualStackTransport::Receive(TEchoEvent& AEvent) {
-    if (!FIpv6) return FIpv4->Receive(AEvent);
+    if (TEchoTransport* only = Only()) return only->Receive(AEvent);
     // The two take turns, so that a flood on one does not hold back the other.
     TEchoTransport& first = FIpv6First ? *FIpv6 : *FIpv4;
     TEchoTransport& second = FIpv6First ? *FIpv4 : *FIpv6;

@@ -2,9 +2,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // A socket kind that needs one socket per address family (raw and ping
-// sockets): the IPv4 socket it was opened with, and an IPv6 socket of the same
-// kind opened at the first request to an IPv6 host. A list without IPv6 hosts
-// never opens one.
+// sockets): the socket it was opened with, for the family of the first
+// request, and one of the same kind for the other family, opened at the first
+// request to a host of that family. A list of one family never opens the
+// other's socket.
 #include <functional>
 #include <memory>
 
@@ -12,21 +13,25 @@
 
 class TDualStackTransport : public TEchoTransport {
 public:
-    // Opens the IPv6 transport; raises what opening it raises.
-    using TOpenIpv6 = std::function<std::unique_ptr<TEchoTransport>()>;
+    // Opens the transport of AFamily; raises what opening it raises.
+    using TOpen = std::function<std::unique_ptr<TEchoTransport>(int AFamily)>;
 
-    TDualStackTransport(std::unique_ptr<TEchoTransport> AIpv4, TOpenIpv6 AOpenIpv6);
+    TDualStackTransport(std::unique_ptr<TEchoTransport> AFirst, int AFirstFamily, TOpen AOpenOther);
 
-    TIcmpAccess Kind() const noexcept override { return FIpv4->Kind(); }
+    TIcmpAccess Kind() const noexcept override { return FKind; }
     void SetTtl(int ATtl) override { FTtl = ATtl; }
     uint16_t Send(const TIpAddress& ATarget, std::span<const uint8_t> ARequest, int ALimitMs) override;
     bool Wait(int AMilliseconds) override;
     bool Receive(TEchoEvent& AEvent) override;
 
 private:
+    // The one socket's transport while only one is open; nullptr otherwise.
+    TEchoTransport* Only() const noexcept;
+
+    TIcmpAccess FKind;
     std::unique_ptr<TEchoTransport> FIpv4;
     std::unique_ptr<TEchoTransport> FIpv6;
-    TOpenIpv6 FOpenIpv6;
+    TOpen FOpenOther;
     int FTtl = 128;
     bool FIpv6First = false;  // whose turn it is to be read first
 };

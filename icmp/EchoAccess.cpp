@@ -23,34 +23,39 @@ constexpr uint32_t kAskPingAgainMs = 1000;
     throw EIdSocketError(ACode, TIdStack::SocketErrorMessage(ACode, std::strerror(ACode)));
 }
 
-// The transport of a socket kind over both families: the IPv4 socket open,
-// the IPv6 one opened when first needed (the same right grants both).
+// The transport of a socket kind over both families: the socket of the
+// first request's family open, the other one opened when first needed (the
+// same right grants both). An exchange with one host opens one socket.
 template <typename TSocketTransport, typename... TArgs>
-std::unique_ptr<TEchoTransport> DualStack(std::unique_ptr<TSocketTransport> AIpv4, TArgs... AArgs) {
-    return std::make_unique<TDualStackTransport>(std::move(AIpv4), [AArgs...]() -> std::unique_ptr<TEchoTransport> {
-        auto ipv6 = std::make_unique<TSocketTransport>();
-        const int refused = ipv6->Open(AArgs..., AF_INET6);
-        if (refused != 0) RaiseOpenRefused(refused);
-        return ipv6;
-    });
+std::unique_ptr<TEchoTransport> DualStack(std::unique_ptr<TSocketTransport> AFirst, int AFamily, TArgs... AArgs) {
+    return std::make_unique<TDualStackTransport>(std::move(AFirst), AFamily,
+                                                 [AArgs...](int AOther) -> std::unique_ptr<TEchoTransport> {
+                                                     auto other = std::make_unique<TSocketTransport>();
+                                                     const int refused = other->Open(AArgs..., AOther);
+                                                     if (refused != 0) RaiseOpenRefused(refused);
+                                                     return other;
+                                                 });
 }
 
 }  // namespace
 
-std::unique_ptr<TEchoTransport> TEchoAccess::Open(uint16_t AIdentifier) {
+std::unique_ptr<TEchoTransport> TEchoAccess::Open(uint16_t AIdentifier, int AFamily) {
     if (!FRawRefused) {
         auto raw = std::make_unique<TRawTransport>();
-        const int refused = raw->Open(AIdentifier);
-        if (refused == 0) return DualStack(std::move(raw), AIdentifier);
+        const int refused = raw->Open(AIdentifier, AFamily);
+        if (refused == 0) return DualStack(std::move(raw), AFamily, AIdentifier);
         if (refused != EPERM && refused != EACCES) throw EIdInvalidSocket();
         FRawRefused = true;
     }
     if (!FPingRefused || ElapsedMs(FPingRefusedAt, TickMs()) >= kAskPingAgainMs) {
         auto ping = std::make_unique<TPingTransport>();
-        if (ping->Open() == 0) {
+        const int refused = ping->Open(AFamily);
+        if (refused == 0) {
             FPingRefused = false;
-            return DualStack(std::move(ping));
+            return DualStack(std::move(ping), AFamily);
         }
+        // A family this kernel lacks says nothing about the right to ping.
+        if (refused == EAFNOSUPPORT) throw EIdInvalidSocket();
         FPingRefused = true;
         FPingRefusedAt = TickMs();
     }

@@ -18,9 +18,10 @@ public:
     TEchoAccess(const TEchoAccess&) = delete;
     TEchoAccess& operator=(const TEchoAccess&) = delete;
 
-    // A transport of the first kind this process gets; AIdentifier is the
-    // one our requests carry. Raises EIdInvalidSocket when it gets none.
-    std::unique_ptr<TEchoTransport> Open(uint16_t AIdentifier) override;
+    // A transport of the first kind this process gets, found by opening a
+    // socket of AFamily; AIdentifier is the one our requests carry. Raises
+    // EIdInvalidSocket when it gets none.
+    std::unique_ptr<TEchoTransport> Open(uint16_t AIdentifier, int AFamily) override;
     // A helper that stopped settling its requests is killed; the next Open
     // starts a new one.
     void Abandon() override;

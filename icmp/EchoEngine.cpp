@@ -75,7 +75,7 @@ void TEchoEngine::Send(const TIpAddress& ATarget, std::span<const uint8_t> ARequ
     // A transport found lost before it sent anything (the helper it used has
     // ended) fails what it carried; the request goes over a new one.
     for (int attempt = 1;; ++attempt) {
-        if (!FTransport) FTransport = FSource.Open(EchoWire::Load16(ARequest, EchoWire::kIdentifierAt));
+        if (!FTransport) FTransport = FSource.Open(EchoWire::Load16(ARequest, EchoWire::kIdentifierAt), target.Family);
         try {
             FTransport->SetTtl(ATtl);
             request.Outcome.SentNs = FClock();

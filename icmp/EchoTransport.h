@@ -84,9 +84,10 @@ public:
 class TEchoTransportSource {
 public:
     virtual ~TEchoTransportSource() = default;
-    // A transport whose requests carry AIdentifier. Raises EIdInvalidSocket
-    // when none is to be had.
-    virtual std::unique_ptr<TEchoTransport> Open(uint16_t AIdentifier) = 0;
+    // A transport whose requests carry AIdentifier, for a first request to a
+    // host of AFamily (AF_INET, AF_INET6). Raises EIdInvalidSocket when none
+    // is to be had.
+    virtual std::unique_ptr<TEchoTransport> Open(uint16_t AIdentifier, int AFamily) = 0;
     // Makes sure a transport that settles each request owes nothing from
     // here on: a helper that no longer takes orders is stopped.
     virtual void Abandon() {}

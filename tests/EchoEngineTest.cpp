@@ -105,7 +105,7 @@ private:
 class TFakeSource : public TEchoTransportSource {
 public:
     explicit TFakeSource(bool ASettles) : FSettles(ASettles) {}
-    std::unique_ptr<TEchoTransport> Open(uint16_t) override {
+    std::unique_ptr<TEchoTransport> Open(uint16_t, int) override {
         auto transport = std::make_unique<TFakeTransport>(FSettles);
         Last = transport.get();
         ++Opened;
