@@ -199,6 +199,8 @@ std::string InvalidTargetReason(const std::string& AAddress) {
     if (AAddress.empty()) return "the address is empty";
     uint8_t bytes[4];
     if (TIdStack::ParseIpv4(AAddress, bytes)) return {};
+    TIpAddress address;
+    if (TIdStack::ParseIpv6(AAddress, address)) return {};
     if (AAddress.size() > 253) return "the address is longer than a host name may be";
     size_t label = 0;
     for (const char c : AAddress) {
@@ -209,7 +211,7 @@ std::string InvalidTargetReason(const std::string& AAddress) {
         } else if (letterOrDigit || c == '-') {
             if (++label > 63) return "a part of the address is longer than 63 characters";
         } else {
-            return "the address is neither an IPv4 address nor a host name";
+            return "the address is neither an IP address nor a host name";
         }
     }
     return {};

@@ -157,6 +157,24 @@ TEST_F(Window, PingLoopbackThreeTimes) {
     EXPECT_TRUE(form.btnPing->isEnabled());
 }
 
+TEST_F(Window, PingIpv6LoopbackThreeTimes) {
+    REQUIRE_RAW_SOCKETS();
+    TForm1 form;
+    // 40 bytes of IPv6 header and our 52-byte message; the hop limit the
+    // reply arrived with.
+    const QRegularExpression reply(QStringLiteral(R"(^Reply from ::1: bytes=92 time(<1|=\d+)ms TTL=64$)"));
+    for (const QString& typed : {QStringLiteral("::1"), QStringLiteral("[::1]")}) {
+        form.Memo1->clear();
+        form.Edit1->setText(typed);
+        form.btnPing->click();
+        const QStringList lines = LogLines(form);
+        ASSERT_EQ(lines.size(), 5) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("Pinging \"%1\"...").arg(typed));
+        for (int i = 1; i <= 3; ++i) EXPECT_TRUE(reply.match(lines[i]).hasMatch()) << lines[i].toStdString();
+        EXPECT_EQ(lines[4], kEnd);
+    }
+}
+
 TEST_F(Window, UnresolvableHostTimesOutAtOnce) {
     TForm1 form;
     form.Edit1->setText(QStringLiteral("no-such-host.invalid"));

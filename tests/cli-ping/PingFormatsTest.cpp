@@ -107,6 +107,12 @@ TEST(PingFormats, TargetsLeftOutOfExports) {
         {"h\xC3\xA9", false},
         {std::string(64, 'a'), false},
         {std::string(63, 'a'), true},
+        // IPv6 literals are targets too; a colon outside one is not.
+        {"fd50:2::4", true},
+        {"[2001:db8::5]", true},
+        {"fe80::1%lo", true},
+        {"fe80::1%", false},
+        {"fd50::2::4", false},
     };
     for (const auto& c : cases) EXPECT_EQ(InvalidTargetReason(c.Address).empty(), c.Valid) << c.Address;
 
