@@ -60,10 +60,10 @@ struct TMessage6 {
 
 }  // namespace
 
-void EnableIcmp6Details(TIdSocketHandle& ASocket) {
+void EnableIcmp6Details(TIdSocketHandle& ASocket, bool AErrorQueue) {
     const int on = 1;
     (void)ASocket.SetOption(IPPROTO_IPV6, IPV6_RECVHOPLIMIT, &on, sizeof on);
-    (void)ASocket.SetOption(IPPROTO_IPV6, IPV6_RECVERR, &on, sizeof on);
+    if (AErrorQueue) (void)ASocket.SetOption(IPPROTO_IPV6, IPV6_RECVERR, &on, sizeof on);
     (void)ASocket.SetOption(IPPROTO_IPV6, IPV6_RECVPKTINFO, &on, sizeof on);
     (void)EnableReceiveTimes(ASocket.Handle());
 }

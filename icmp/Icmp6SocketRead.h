@@ -12,9 +12,11 @@
 #include "IdSocketHandle.h"
 
 // Asks an ICMPv6 socket for what the reads below need: the hop limit of what
-// arrives, the error queue of a ping socket, the address a report was sent
-// to, the receive time. Best effort: what is refused is left out.
-void EnableIcmp6Details(TIdSocketHandle& ASocket);
+// arrives, the address a report was sent to, the receive time, and for a
+// ping socket (AErrorQueue) the error queue. A raw socket reads the errors
+// themselves: with the queue asked for, each error about one of its requests
+// would also fail its next receive. Best effort: what is refused is left out.
+void EnableIcmp6Details(TIdSocketHandle& ASocket, bool AErrorQueue);
 
 // Lets only echo replies and the errors about requests through to a raw
 // ICMPv6 socket (ICMP6_FILTER), so that neighbour discovery and the rest

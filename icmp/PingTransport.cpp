@@ -36,7 +36,7 @@ int TPingTransport::Open(int AFamily) {
         FIpv6 ? FSocket.TryOpenSocket6(SOCK_DGRAM, IPPROTO_ICMPV6) : FSocket.TryOpenSocket(SOCK_DGRAM, IPPROTO_ICMP);
     if (refused != 0) return refused;
     if (FIpv6)
-        EnableIcmp6Details(FSocket);
+        EnableIcmp6Details(FSocket, true);
     else
         EnableReplyDetails(FSocket);
     return 0;

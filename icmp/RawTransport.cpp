@@ -27,7 +27,7 @@ int TRawTransport::Open(uint16_t AIdentifier, int AFamily) {
         // The kernel fills in the checksum of what a raw ICMPv6 socket sends.
         // Best effort: without the filter the decoder skips the extra traffic.
         (void)SetIcmp6AnswerFilter(FSocket);
-        EnableIcmp6Details(FSocket);
+        EnableIcmp6Details(FSocket, false);
         return 0;
     }
     const int refused = FSocket.TryOpenSocket(SOCK_RAW, IPPROTO_ICMP);

@@ -10,7 +10,8 @@
 //
 //   blind_sprayer <orders> <client> <silent> <router> <ms>
 //
-// Prints the number of datagrams sent when it ends.
+// Prints the number of datagrams sent when it ends. Over IPv6 (--watch) it
+// works as BlindSprayer6.cpp says.
 #include <arpa/inet.h>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BlindSprayer6.h"
 #include "IcmpPacket.h"
 #include "IdClock.h"
 
@@ -61,6 +63,7 @@ TBytes Datagram(const uint8_t ASource[4], const uint8_t ADestination[4], const T
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--watch") == 0) return SprayIpv6(argc, argv);
     uint8_t client[4], silent[4], router[4];
     if (argc != 6 || inet_pton(AF_INET, argv[2], client) != 1 || inet_pton(AF_INET, argv[3], silent) != 1 ||
         inet_pton(AF_INET, argv[4], router) != 1) {

@@ -30,6 +30,28 @@
 # on the router 10.50.3.8, for which the router sends an unreachable that
 # quotes only 8 bytes of the request.
 #
+# Beside it, an IPv6 network of the same shape (every address without
+# duplicate address detection, no link-local address made by the kernel):
+#
+#   client fd50:1::1 --veth-- fd50:1::2 router fd50:2::1 --veth-- fd50:2::2 host
+#          fe80::1 (c0)       fe80::2 (r0)       fe80::3 (r1)      fe80::4 (h0)
+#
+# The host answers fd50:2::2 and fd50:2::4 and drops the echo requests to
+# fd50:2::3. The router answers fd50:3::3 with "unreachable" (no route) and
+# fd50:3::4 with "unreachable" (prohibited), and sets hop limit 1 on packets
+# forwarded to fd50:2::9, so that it sends "time exceeded" for them; it sends
+# its ICMPv6 errors without a rate limit. The client's only interface besides
+# loopback is c0, so that a link-local address without a zone goes out of it.
+#
+# The program runs in a mount namespace of its own whose /etc/hosts adds
+# "fd50:2::4 v6only.quorvane.test" to the system's, a name with an IPv6
+# address only, and whose /etc/nsswitch.conf looks names up in that file
+# alone, never at a name server. When QUORVANE_BLIND_SPRAYER names the blind
+# sprayer, a second one watches c0 for echo requests to the silent fd50:2::3
+# and sprays guessed answers for each (a reply from fd50:2::3, errors from
+# fd50:1::2 quoting it) for 1500 ms; it appends a line per request it sprayed
+# for to the file QUORVANE_SPRAY6_REPORT names.
+#
 # usage: with-router.sh MODE PROGRAM [ARGS...]
 #   root                  run PROGRAM as root (raw ICMP socket)
 #   user                  run as nobody, ping sockets allowed for every group
@@ -55,6 +77,9 @@ if [ "${1:-}" = "--inside" ]; then
     fi
     if [ -n "$copy_dir" ]; then rm -rf "$copy_dir"; fi
     if [ -n "${orders:-}" ]; then rm -f "$orders"; fi
+    if [ -n "${report6:-}" ]; then rm -f "$report6"; fi
+    if [ -n "${hosts:-}" ]; then rm -f "$hosts"; fi
+    if [ -n "${nsswitch:-}" ]; then rm -f "$nsswitch"; fi
   }
   trap cleanup EXIT
   trap 'exit 130' INT
@@ -91,16 +116,21 @@ if [ "${1:-}" = "--inside" ]; then
   ip link add c0 type veth peer name r0
   ip link set r0 netns "$router_pid"
   ip addr add 10.50.1.1/24 dev c0
+  # No link-local address of the kernel's making, which would wait for
+  # duplicate address detection: the IPv6 part below adds its own.
+  ip link set dev c0 addrgenmode none
   ip link set c0 up
   ip route add 10.50.0.0/16 via 10.50.1.2
   sysctl -qw net.ipv4.neigh.c0.mcast_solicit=1 net.ipv4.neigh.c0.retrans_time_ms=100
 
   in_router ip link set lo up
   in_router ip addr add 10.50.1.2/24 dev r0
+  in_router ip link set dev r0 addrgenmode none
   in_router ip link set r0 up
   in_router ip link add r1 type veth peer name h0
   in_router ip link set h0 netns "$host_pid"
   in_router ip addr add 10.50.2.1/24 dev r1
+  in_router ip link set dev r1 addrgenmode none
   in_router ip link set r1 up
   in_router sysctl -qw net.ipv4.ip_forward=1
   in_router ip route add unreachable 10.50.3.3
@@ -120,6 +150,7 @@ NFT
   for address in 10.50.2.4 10.50.2.6 10.50.2.13 10.50.2.14 10.50.2.53; do
     in_host ip addr add "$address/24" dev h0
   done
+  in_host ip link set dev h0 addrgenmode none
   in_host ip link set h0 up
   in_host ip route add default via 10.50.2.1
   in_host nft -f - <<'NFT'
@@ -132,6 +163,40 @@ table ip quorvane_test {
   chain output {
     type filter hook output priority 0; policy accept;
     ip saddr 10.50.2.5 ip ttl != 99 icmp type echo-reply drop
+  }
+}
+NFT
+
+  # IPv6: every address with nodad, so that it is usable at once.
+  ip -6 addr add fd50:1::1/64 dev c0 nodad
+  ip -6 addr add fe80::1/64 dev c0 nodad
+  in_router sysctl -qw net.ipv6.conf.all.forwarding=1 net.ipv6.icmp.ratelimit=0
+  in_router ip -6 addr add fd50:1::2/64 dev r0 nodad
+  in_router ip -6 addr add fe80::2/64 dev r0 nodad
+  in_router ip -6 addr add fd50:2::1/64 dev r1 nodad
+  in_router ip -6 addr add fe80::3/64 dev r1 nodad
+  for address in fd50:2::2 fd50:2::3 fd50:2::4; do
+    in_host ip -6 addr add "$address/64" dev h0 nodad
+  done
+  in_host ip -6 addr add fe80::4/64 dev h0 nodad
+  ip -6 route add fd50::/16 via fd50:1::2
+  in_host ip -6 route add default via fd50:2::1
+  in_router ip -6 route add unreachable fd50:3::3/128
+  in_router ip -6 route add prohibit fd50:3::4/128
+  in_router ip -6 neigh replace fd50:2::9 lladdr 02:00:00:00:00:09 dev r1 nud permanent
+  in_router nft -f - <<'NFT'
+table ip6 quorvane_test {
+  chain prerouting {
+    type filter hook prerouting priority -150; policy accept;
+    ip6 daddr fd50:2::9 ip6 hoplimit set 1
+  }
+}
+NFT
+  in_host nft -f - <<'NFT'
+table ip6 quorvane_test {
+  chain input {
+    type filter hook input priority 0; policy accept;
+    ip6 daddr fd50:2::3 icmpv6 type echo-request drop
   }
 }
 NFT
@@ -152,6 +217,18 @@ NFT
     export QUORVANE_SPRAY_ORDERS=$orders
     "$QUORVANE_BLIND_SPRAYER" "$orders" 10.50.1.1 10.50.2.3 10.50.1.2 1500 >/dev/null 2>&1 &
     children+=("$!")
+    # Over IPv6 it needs no orders: it takes the identifier and sequence of
+    # each request to the silent host from c0, but never its data.
+    report6=$(mktemp)
+    chmod 644 "$report6"
+    export QUORVANE_SPRAY6_REPORT=$report6
+    ready=$(mktemp)
+    "$QUORVANE_BLIND_SPRAYER" --watch c0 fd50:1::1 fd50:2::3 fd50:1::2 1500 "$report6" >"$ready" 2>/dev/null &
+    children+=("$!")
+    for _ in $(seq 100); do grep -q S "$ready" && break; sleep 0.05; done
+    started=$(cat "$ready")
+    rm -f "$ready"
+    [[ $started == *S* ]] || { echo "the IPv6 blind sprayer did not start" >&2; exit 1; }
   fi
   if [ -n "${QUORVANE_HOSTILE_HOST:-}" ]; then
     hostile=$QUORVANE_HOSTILE_HOST
@@ -219,9 +296,21 @@ NFT
       sysctl -qw net.ipv4.ping_group_range="1 0" ;;
     *) echo "unknown mode $mode" >&2; exit 2 ;;
   esac
+  # The name with an IPv6 address only, for the program's eyes alone. Names
+  # are looked up in the hosts file only: no name server is reachable from
+  # here, and one that cannot be asked would leave open whether the name has
+  # an IPv4 address too; a name the file lacks is not found at once.
+  hosts=$(mktemp)
+  nsswitch=$(mktemp)
+  cat /etc/hosts >"$hosts"
+  echo "fd50:2::4 v6only.quorvane.test" >>"$hosts"
+  { grep -v '^hosts:' /etc/nsswitch.conf 2>/dev/null || true; echo "hosts: files"; } >"$nsswitch"
+  chmod 644 "$hosts" "$nsswitch"
   # In the background, so that a signal ends this script at once and the
   # cleanup stops the program before the network goes.
-  "${as_user[@]}" "$@" &
+  unshare --mount --propagation private -- \
+    sh -c 'mount --bind "$0" /etc/hosts && mount --bind "$1" /etc/nsswitch.conf && shift && exec "$@"' \
+    "$hosts" "$nsswitch" "${as_user[@]}" "$@" &
   program_pid=$!
   children=("$program_pid" "${children[@]}")
   status=0
@@ -239,7 +328,7 @@ fi
 # The system's tools live in /usr/sbin and /sbin, which an ordinary user's
 # PATH may leave out (Debian's does).
 export PATH="$PATH:/usr/sbin:/sbin"
-for tool in nft nsenter setpriv setcap ip unshare; do
+for tool in nft nsenter setpriv setcap ip unshare mount; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit $skip; }
 done
 exec unshare --net -- "$0" --inside "$@"
