@@ -5,6 +5,7 @@
 // accepted must keep every rule of the record format and be exactly what the
 // builder writes for the same fields; the bytes sit in a buffer of exactly
 // their size, so a read past the end is an AddressSanitizer report.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -28,15 +29,33 @@ void CheckOrder(const std::vector<uint8_t>& ARecord) {
         return;
     }
     std::array<uint8_t, kHelperMaxOrder> rebuilt;
-    FUZZ_CHECK(order.Kind == THelperRecordKind::Echo);
+    const uint8_t* destination = order.Destination.Bytes.data();
     FUZZ_CHECK(order.Message.size() >= kHelperMinMessage && order.Message.size() <= kHelperMaxMessage);
-    FUZZ_CHECK(order.Message[0] == 8 && order.Message[1] == 0);
+    FUZZ_CHECK(order.Message[1] == 0);
     FUZZ_CHECK(order.Ttl >= 1);
     FUZZ_CHECK(order.LimitMs <= kHelperMaxLimitMs);
     FUZZ_CHECK(order.Sequence == (order.Message[6] | (order.Message[7] << 8)));
-    FUZZ_CHECK(IsUnicastDestination(order.Destination));
-    FUZZ_CHECK(order.Destination[0] != 0 && order.Destination[0] < 224);
-    const size_t length = BuildEchoOrder(rebuilt, order.Destination, order.Ttl, order.LimitMs, order.Message);
+    size_t length = 0;
+    if (order.Kind == THelperRecordKind::Echo6) {
+        FUZZ_CHECK(order.Destination.IsIpv6());
+        FUZZ_CHECK(order.Message[0] == 128);
+        FUZZ_CHECK(IsUnicastDestination6(destination));
+        FUZZ_CHECK(destination[0] != 0xFF);
+        // Not ::, not ::ffff:a.b.c.d; a link-local destination has its zone.
+        const bool mapped = std::all_of(destination, destination + 10, [](uint8_t b) { return b == 0; }) &&
+                            destination[10] == 0xFF && destination[11] == 0xFF;
+        FUZZ_CHECK(!mapped && std::any_of(destination, destination + 16, [](uint8_t b) { return b != 0; }));
+        if (destination[0] == 0xFE && (destination[1] & 0xC0) == 0x80) FUZZ_CHECK(order.Destination.Scope != 0);
+        length =
+            BuildEcho6Order(rebuilt, destination, order.Destination.Scope, order.Ttl, order.LimitMs, order.Message);
+    } else {
+        FUZZ_CHECK(order.Kind == THelperRecordKind::Echo);
+        FUZZ_CHECK(!order.Destination.IsIpv6() && order.Destination.Scope == 0);
+        FUZZ_CHECK(order.Message[0] == 8);
+        FUZZ_CHECK(IsUnicastDestination(destination));
+        FUZZ_CHECK(destination[0] != 0 && destination[0] < 224);
+        length = BuildEchoOrder(rebuilt, destination, order.Ttl, order.LimitMs, order.Message);
+    }
     FUZZ_CHECK(Same(ARecord, std::span<const uint8_t>(rebuilt.data(), length)));
 }
 
@@ -47,15 +66,19 @@ void CheckReply(const std::vector<uint8_t>& ARecord) {
     size_t length = 0;
     if (reply.Kind == THelperRecordKind::Answer) {
         FUZZ_CHECK(reply.Datagram.size() <= kHelperMaxDatagram);
-        FUZZ_CHECK(reply.ArrivalNs >= 0);
+        FUZZ_CHECK(reply.ArrivalNs >= 0 && reply.Scope == 0);
         length = BuildAnswerReply(rebuilt, reply.Sequence, reply.ArrivalNs, reply.Datagram);
+    } else if (reply.Kind == THelperRecordKind::Answer6) {
+        FUZZ_CHECK(reply.Datagram.size() <= kHelperMaxDatagram);
+        FUZZ_CHECK(reply.ArrivalNs >= 0);
+        length = BuildAnswer6Reply(rebuilt, reply.Sequence, reply.ArrivalNs, reply.Scope, reply.Datagram);
     } else if (reply.Kind == THelperRecordKind::Ready) {
-        FUZZ_CHECK(reply.Sequence == 0 && reply.ArrivalNs == 0);
+        FUZZ_CHECK(reply.Sequence == 0 && reply.ArrivalNs == 0 && reply.Scope == 0);
         length = BuildStatusReply(rebuilt, reply.Kind, reply.Code, reply.Identifier);
     } else {
         FUZZ_CHECK(reply.Kind == THelperRecordKind::Failed || reply.Kind == THelperRecordKind::Refused ||
                    reply.Kind == THelperRecordKind::TimedOut);
-        FUZZ_CHECK(reply.Identifier == 0 && reply.ArrivalNs == 0);
+        FUZZ_CHECK(reply.Identifier == 0 && reply.ArrivalNs == 0 && reply.Scope == 0);
         if (reply.Kind == THelperRecordKind::TimedOut) FUZZ_CHECK(reply.Code == 0);
         length = BuildStatusReply(rebuilt, reply.Kind, reply.Code, reply.Sequence);
     }

@@ -7,14 +7,17 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <span>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include "EchoAnswerFilter.h"
 #include "EchoWire.h"
 #include "IcmpPacket.h"
+#include "PingSocketView.h"
 #include "ReceiveTime.h"
 
 namespace {
@@ -36,11 +39,25 @@ int64_t NowNs() {
 }
 
 constexpr short kChannelEnded = POLLHUP | POLLRDHUP | POLLERR;
+// A pending socket error shows as POLLERR until a receive takes it.
+constexpr short kReadable = POLLIN | POLLERR;
+
+// The hop limit an IPv6 datagram arrived with, from its control data; 0 when
+// it carries none.
+uint8_t HopLimitOf(msghdr& AMessage) {
+    for (cmsghdr* c = CMSG_FIRSTHDR(&AMessage); c; c = CMSG_NXTHDR(&AMessage, c)) {
+        if (c->cmsg_level != IPPROTO_IPV6 || c->cmsg_type != IPV6_HOPLIMIT) continue;
+        int hops = 0;
+        std::memcpy(&hops, CMSG_DATA(c), sizeof hops);
+        return static_cast<uint8_t>(hops);
+    }
+    return 0;
+}
 
 }  // namespace
 
-TEchoService::TEchoService(int AChannel, int ARaw, uint16_t AIdentifier)
-    : FChannel(AChannel), FRaw(ARaw), FIdentifier(AIdentifier), FRate(NowNs()) {}
+TEchoService::TEchoService(int AChannel, int ARaw, TEchoSocket ARaw6, uint16_t AIdentifier)
+    : FChannel(AChannel), FRaw{ARaw}, FRaw6(ARaw6), FIdentifier(AIdentifier), FRate(NowNs()) {}
 
 int TEchoService::Run() {
     while (!FGone) {
@@ -48,9 +65,10 @@ int TEchoService::Run() {
         if (!FInFlight.Empty() && FInFlight.EarliestDeadline() <= now) {
             // What arrived before the deadline counts, read or not.
             ForwardAnswers();
+            ForwardAnswers6();
             ExpireDue(now);
         }
-        if (FInFlight.Empty() && FOpen && FQuietAt <= now) Quiet();
+        if (FInFlight.Empty() && (FRaw.Open || FRaw6.Open) && FQuietAt <= now) Quiet();
         // The channel is read only while a token is there: an eager writer
         // then finds the channel full and waits (back-pressure), while a
         // half-close is still seen at once.
@@ -62,19 +80,21 @@ int TEchoService::Run() {
         };
         if (!FInFlight.Empty()) {
             until(FInFlight.EarliestDeadline());
-        } else if (FOpen) {
+        } else if (FRaw.Open || FRaw6.Open) {
             until(FQuietAt);
         }
-        pollfd entries[2] = {{FChannel, static_cast<short>(POLLRDHUP | (tokenIn == 0 ? POLLIN : 0)), 0},
-                             {FRaw, POLLIN, 0}};
+        // Without an IPv6 socket its entry is -1, which poll passes over.
+        pollfd entries[3] = {{FChannel, static_cast<short>(POLLRDHUP | (tokenIn == 0 ? POLLIN : 0)), 0},
+                             {FRaw.Handle, POLLIN, 0},
+                             {FRaw6.Handle, POLLIN, 0}};
         timespec limit{static_cast<time_t>(waitNs / 1'000'000'000), static_cast<long>(waitNs % 1'000'000'000)};
-        if (ppoll(entries, 2, waitNs < 0 ? nullptr : &limit, nullptr) < 0) {
+        if (ppoll(entries, 3, waitNs < 0 ? nullptr : &limit, nullptr) < 0) {
             if (errno == EINTR) continue;
             return 1;
         }
         if (entries[0].revents & kChannelEnded) return 0;
-        // A pending socket error shows as POLLERR until a receive takes it.
-        if (entries[1].revents & (POLLIN | POLLERR)) ForwardAnswers();
+        if (entries[1].revents & kReadable) ForwardAnswers();
+        if (entries[2].revents & kReadable) ForwardAnswers6();
         if (entries[0].revents & POLLIN) TakeOrders();
     }
     return 0;
@@ -126,49 +146,74 @@ void TEchoService::Serve(const THelperOrder& AOrder) {
         Status(THelperRecordKind::Refused, static_cast<uint32_t>(THelperRefusal::TableFull), AOrder.Sequence);
         return;
     }
+    const bool ipv6 = AOrder.Destination.IsIpv6();
+    if (ipv6 && !ZoneExists(AOrder.Destination.Scope)) {
+        Status(THelperRecordKind::Refused, static_cast<uint32_t>(THelperRefusal::BadZone), AOrder.Sequence);
+        return;
+    }
     // The request goes out under the helper's identifier, whatever the order
     // carried, so that no order can claim the answers to another process's
-    // requests.
+    // requests. The kernel sums an ICMPv6 checksum itself.
     std::array<uint8_t, kHelperMaxMessage> request;
     const size_t length = AOrder.Message.size();
     std::memcpy(request.data(), AOrder.Message.data(), length);
     const auto message = std::span<uint8_t>(request.data(), length);
     EchoWire::Store(message, EchoWire::kIdentifierAt, FIdentifier, 2);
     EchoWire::Store(message, EchoWire::kChecksumAt, 0, 2);
-    EchoWire::Store(message, EchoWire::kChecksumAt, InternetChecksum(message), 2);
+    if (!ipv6) EchoWire::Store(message, EchoWire::kChecksumAt, InternetChecksum(message), 2);
 
     const int code = Send(AOrder, message);
     if (code != 0) {
         Status(THelperRecordKind::Failed, static_cast<uint32_t>(code), AOrder.Sequence);
         return;
     }
-    TIpv4Address target;
-    std::memcpy(target.data(), AOrder.Destination, 4);
-    (void)FInFlight.Add(DescribeSent(message, target), NowNs() + static_cast<int64_t>(AOrder.LimitMs) * kNsPerMs);
+    (void)FInFlight.Add(DescribeSent(message, AOrder.Destination),
+                        NowNs() + static_cast<int64_t>(AOrder.LimitMs) * kNsPerMs);
+}
+
+bool TEchoService::ZoneExists(uint32_t AZone) const {
+    if (AZone == 0) return true;
+    // The kernel's own table of interfaces, asked through the socket the
+    // helper holds: it opens nothing. An index beyond int names none.
+    ifreq request{};
+    request.ifr_ifindex = static_cast<int>(AZone);
+    return AZone <= 0x7FFFFFFFu && ioctl(FRaw.Handle, SIOCGIFNAME, &request) == 0;
 }
 
 int TEchoService::Send(const THelperOrder& AOrder, std::span<const uint8_t> AMessage) {
+    const bool ipv6 = AOrder.Destination.IsIpv6();
+    TEchoSocket& socket = ipv6 ? FRaw6 : FRaw;
+    // IPv6 switched off in the kernel: IPv6 orders fail as the socket did.
+    if (socket.Handle < 0) return socket.OpenError;
     // The TTL is a property of the socket: set only when it changes.
-    if (AOrder.Ttl != FTtl) {
-        const int ttl = AOrder.Ttl;
-        if (setsockopt(FRaw, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl) != 0) return errno;
-        FTtl = ttl;
+    if (AOrder.Ttl != socket.Hops) {
+        const int hops = AOrder.Ttl;
+        const int set = ipv6 ? setsockopt(socket.Handle, IPPROTO_IPV6, IPV6_UNICAST_HOPS, &hops, sizeof hops)
+                             : setsockopt(socket.Handle, IPPROTO_IP, IP_TTL, &hops, sizeof hops);
+        if (set != 0) return errno;
+        socket.Hops = hops;
     }
     // A request opens the socket to the types that can answer it, unless it
     // is open from the requests before. The kernel filter attached at
-    // start-up passes only those about the helper's identifier; which request
-    // each is about, and whether it truly answers it, is judged per datagram
-    // (ForwardAnswers).
-    if (!FOpen) {
-        if (!SetEchoTypeFilter(FRaw)) return errno;
-        FOpen = true;
+    // start-up passes only those about the helper's identifier (IPv4); which
+    // request each is about, and whether it truly answers it, is judged per
+    // datagram (Forward).
+    if (!socket.Open) {
+        if (!(ipv6 ? SetEcho6TypeFilter(socket.Handle) : SetEchoTypeFilter(socket.Handle))) return errno;
+        socket.Open = true;
     }
     sockaddr_in to{};
+    sockaddr_in6 to6{};
     to.sin_family = AF_INET;
-    std::memcpy(&to.sin_addr, AOrder.Destination, 4);
+    std::memcpy(&to.sin_addr, AOrder.Destination.Bytes.data(), 4);
+    to6.sin6_family = AF_INET6;
+    std::memcpy(&to6.sin6_addr, AOrder.Destination.Bytes.data(), 16);
+    to6.sin6_scope_id = AOrder.Destination.Scope;
+    const auto* address = ipv6 ? reinterpret_cast<const sockaddr*>(&to6) : reinterpret_cast<const sockaddr*>(&to);
+    const socklen_t addressLength = ipv6 ? sizeof to6 : sizeof to;
     ssize_t sent;
     do {
-        sent = sendto(FRaw, AMessage.data(), AMessage.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        sent = sendto(socket.Handle, AMessage.data(), AMessage.size(), 0, address, addressLength);
     } while (sent < 0 && errno == EINTR);
     FQuietAt = NowNs() + kQuietAfterNs;
     if (sent < 0) return errno;
@@ -178,7 +223,7 @@ int TEchoService::Send(const THelperOrder& AOrder, std::span<const uint8_t> AMes
 void TEchoService::ForwardAnswers() {
     for (unsigned read = 0; read < kDatagramsPerTurn && !FGone;) {
         const unsigned wanted = std::min(kDatagramBatch, kDatagramsPerTurn - read);
-        const int got = recvmmsg(FRaw, FDatagrams.Prepare(), wanted, MSG_DONTWAIT, nullptr);
+        const int got = recvmmsg(FRaw.Handle, FDatagrams.Prepare(), wanted, MSG_DONTWAIT, nullptr);
         if (got <= 0) return;
         for (int i = 0; i < got && !FGone; ++i) Forward(FDatagrams.Message(i), FDatagrams.Headers[i].msg_hdr);
         read += static_cast<unsigned>(got);
@@ -187,7 +232,33 @@ void TEchoService::ForwardAnswers() {
     }
 }
 
-void TEchoService::Forward(std::span<const uint8_t> ADatagram, msghdr& AMessage) {
+void TEchoService::ForwardAnswers6() {
+    if (FRaw6.Handle < 0) return;
+    // No ICMPv6 socket hands up the IPv6 header: each message is read with
+    // its source, zone and hop limit, and judged as the datagram made up of
+    // them, as the window's own ICMPv6 sockets do.
+    TRead6& read = FRead6;
+    for (unsigned count = 0; count < kDatagramsPerTurn && !FGone; ++count) {
+        iovec part{read.Message.data(), read.Message.size()};
+        msghdr message{};
+        message.msg_name = &read.Source;
+        message.msg_namelen = sizeof read.Source;
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = read.Control.data();
+        message.msg_controllen = read.Control.size();
+        const ssize_t got = recvmsg(FRaw6.Handle, &message, MSG_DONTWAIT);
+        if (got < 0) return;
+        // Cut to the room, as the IPv4 reads are.
+        const size_t length = std::min(static_cast<size_t>(got), read.Message.size());
+        const size_t datagram =
+            ComposeReceivedDatagram6(read.Datagram.data(), read.Datagram.size(), read.Source.sin6_addr.s6_addr,
+                                     HopLimitOf(message), read.Message.data(), length);
+        Forward(std::span<const uint8_t>(read.Datagram.data(), datagram), message, read.Source.sin6_scope_id);
+    }
+}
+
+void TEchoService::Forward(std::span<const uint8_t> ADatagram, msghdr& AMessage, uint32_t AScope) {
     // The identifier and sequence point at a request; only the decoder's full
     // check (the request's data echoed, or its checksum quoted, by the right
     // host) makes the datagram its answer. One per request: the entry goes
@@ -203,8 +274,11 @@ void TEchoService::Forward(std::span<const uint8_t> ADatagram, msghdr& AMessage)
         // It came too late; the request's time-out is due.
         Status(THelperRecordKind::TimedOut, 0, *sequence);
     } else {
+        // The decoder took it for an answer only in the request's family.
         std::array<uint8_t, kHelperMaxReply> reply;
-        Reply(reply.data(), BuildAnswerReply(reply, *sequence, arrivalNs, ADatagram));
+        Reply(reply.data(), entry->Sent.Target.IsIpv6()
+                                ? BuildAnswer6Reply(reply, *sequence, arrivalNs, AScope, ADatagram)
+                                : BuildAnswerReply(reply, *sequence, arrivalNs, ADatagram));
     }
     Settled(*sequence);
 }
@@ -221,9 +295,16 @@ void TEchoService::Settled(uint16_t ASequence) { FInFlight.Remove(ASequence); }
 
 void TEchoService::Quiet() {
     // Idle: nothing queues from here on, and nothing queued earlier stays.
-    (void)BlockEveryIcmpType(FRaw);
-    DropQueuedDatagrams(FRaw);
-    FOpen = false;
+    if (FRaw.Open) {
+        (void)BlockEveryIcmpType(FRaw.Handle);
+        DropQueuedDatagrams(FRaw.Handle);
+        FRaw.Open = false;
+    }
+    if (FRaw6.Open) {
+        (void)BlockEveryIcmp6Type(FRaw6.Handle);
+        DropQueuedDatagrams(FRaw6.Handle);
+        FRaw6.Open = false;
+    }
 }
 
 void TEchoService::Status(THelperRecordKind AKind, uint32_t ACode, uint16_t ASequence) {

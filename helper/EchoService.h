@@ -2,14 +2,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The helper's main loop: takes orders from the channel as fast as its rate
-// ceiling allows, sends each echo request on the raw socket, and replies once
-// about each: the one datagram that answers it with the time it arrived, a
-// time-out at its deadline, or why it was not sent.
+// ceiling allows, sends each echo request on the raw socket of its family, and
+// replies once about each: the one datagram that answers it with the time it
+// arrived, a time-out at its deadline, or why it was not sent. One table of
+// requests in flight and one rate ceiling cover both families.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <netinet/in.h>
 #include <span>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -18,12 +20,25 @@
 #include "OrderRate.h"
 #include "RequestTable.h"
 
+// One of the helper's raw sockets, IPv4 or IPv6.
+struct TEchoSocket {
+    int Handle = -1;
+    int OpenError = 0;  // without a socket: socket()'s errno, what its orders fail with
+    int Hops = -1;      // the TTL or hop limit it sends with; -1 until the first order sets it
+    // It passes the types that can answer a request (from the first request
+    // on) until the helper has been idle for a while; then it is blocked and
+    // emptied again (Quiet).
+    bool Open = false;
+};
+
 class TEchoService {
 public:
     // AChannel: the window's end of the socket pair; ARaw: the raw ICMP
     // socket, with the identifier filter attached, receive stamps on, and
-    // every ICMP type blocked: passing nothing yet.
-    TEchoService(int AChannel, int ARaw, uint16_t AIdentifier);
+    // every ICMP type blocked: passing nothing yet. ARaw6: the raw ICMPv6
+    // socket likewise (hop limits and receive stamps on, every type blocked),
+    // or none with the errno it could not be opened with.
+    TEchoService(int AChannel, int ARaw, TEchoSocket ARaw6, uint16_t AIdentifier);
     // Runs until the channel closes, is half-closed or fails; the exit status.
     int Run();
 
@@ -36,12 +51,16 @@ private:
     void TakeOrders();
     bool ChannelEnded() const;
     void Serve(const THelperOrder& AOrder);
+    // True when a zone is 0 or names one of the host's interfaces.
+    bool ZoneExists(uint32_t AZone) const;
     // The send itself: 0, or the errno of what failed.
     int Send(const THelperOrder& AOrder, std::span<const uint8_t> AMessage);
     void ForwardAnswers();
+    void ForwardAnswers6();
     // One datagram read with AMessage, which carries the kernel's receive
-    // stamp (the time of an answer; read only for one).
-    void Forward(std::span<const uint8_t> ADatagram, msghdr& AMessage);
+    // stamp (the time of an answer; read only for one). AScope: an IPv6
+    // source's zone.
+    void Forward(std::span<const uint8_t> ADatagram, msghdr& AMessage, uint32_t AScope = 0);
     void ExpireDue(int64_t ANowNs);
     // The request is answered or given up: its entry goes.
     void Settled(uint16_t ASequence);
@@ -50,15 +69,11 @@ private:
     void Reply(const uint8_t* ARecord, size_t ALength);
 
     int FChannel;
-    int FRaw;
+    TEchoSocket FRaw;
+    TEchoSocket FRaw6;
     uint16_t FIdentifier;  // put into every request, LSB first like the client's
-    int FTtl = -1;         // the raw socket's IP_TTL; -1 until the first order sets it
     bool FGone = false;    // the window's end is closed or failed
-    // The socket passes the types that can answer a request (from the first
-    // request on) until it has been idle for a while; then it is blocked and
-    // emptied again (Quiet), at FQuietAt.
-    bool FOpen = false;
-    int64_t FQuietAt = 0;
+    int64_t FQuietAt = 0;  // when the open sockets are blocked again, once nothing is in flight
     TOrderRate FRate;
     TRequestTable FInFlight;
 
@@ -89,4 +104,12 @@ private:
     };
     TBatch<kOrderBatch, kHelperMaxOrder, 0> FOrders;
     TBatch<kDatagramBatch, kHelperMaxDatagram, CMSG_SPACE(sizeof(timespec))> FDatagrams;
+    // What one IPv6 read fills: the message, its source with its zone, its
+    // hop limit and stamp; then the datagram made up of them.
+    struct TRead6 {
+        std::array<uint8_t, kHelperMaxDatagram - EchoWire::kIp6Header> Message;
+        sockaddr_in6 Source;
+        alignas(cmsghdr) std::array<uint8_t, CMSG_SPACE(sizeof(int)) + CMSG_SPACE(sizeof(timespec))> Control;
+        std::array<uint8_t, kHelperMaxDatagram> Datagram;
+    } FRead6{};
 };

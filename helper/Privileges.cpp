@@ -8,6 +8,7 @@
 #include <linux/capability.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -38,13 +39,14 @@ constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
 
 bool ForbidNewPrivileges() { return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0; }
 
-int OpenRawIcmpSocket() {
+int OpenRawIcmpSocket(int AFamily) {
     __user_cap_data_struct caps[2] = {};
     if (GetCapabilities(caps) && (caps[0].permitted & (1u << CAP_NET_RAW))) {
         caps[0].effective |= 1u << CAP_NET_RAW;
         (void)SetCapabilities(caps);  // the socket call then says whether it worked
     }
-    return socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    const int protocol = AFamily == AF_INET6 ? static_cast<int>(IPPROTO_ICMPV6) : static_cast<int>(IPPROTO_ICMP);
+    return socket(AFamily, SOCK_RAW | SOCK_CLOEXEC, protocol);
 }
 
 bool DropAllCapabilities() {
@@ -63,7 +65,8 @@ bool AllowOnlyEchoCalls() {
 #if defined(__x86_64__) || defined(__aarch64__)
     // The main loop waits, reads and writes records and datagrams (several
     // at a time, with their receive stamps), sets the TTL and the ICMP type
-    // filter, and ends. Memory calls stay for the C++
+    // filter, asks whether an IPv6 zone names an interface (an ioctl of that
+    // one request, below), and ends. Memory calls stay for the C++
     // runtime; nothing opens, executes, maps a file or makes a socket.
     static const unsigned allowed[] = {
 #ifdef __NR_poll
@@ -74,7 +77,7 @@ bool AllowOnlyEchoCalls() {
         __NR_munmap,  __NR_rt_sigreturn, __NR_restart_syscall, __NR_exit,     __NR_exit_group,
     };
     constexpr size_t count = sizeof allowed / sizeof allowed[0];
-    sock_filter code[4 + 2 * count + 1];
+    sock_filter code[4 + 2 * count + 5];
     size_t at = 0;
     code[at++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
     code[at++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0);
@@ -85,6 +88,12 @@ bool AllowOnlyEchoCalls() {
         code[at++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1);
         code[at++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
     }
+    // ioctl only as SIOCGIFNAME; the request number is an int, the low half
+    // of the argument on these little-endian machines.
+    code[at++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_ioctl, 0, 3);
+    code[at++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1]));
+    code[at++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SIOCGIFNAME, 0, 1);
+    code[at++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
     code[at++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS);
     const sock_fprog program{static_cast<unsigned short>(at), code};
     return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;

@@ -1,12 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Quorvane developers
 // SPDX-License-Identifier: MIT
-// quorvane-icmp-helper: sends ICMP echo requests for the unprivileged window.
+// quorvane-icmp-helper: sends ICMP and ICMPv6 echo requests for the
+// unprivileged window.
 // Started by the window's process with one end of a SOCK_SEQPACKET socket pair
 // as its standard input and nothing else open; it ends when that channel
 // closes. It reads no environment, locale, configuration or file.
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -49,6 +51,22 @@ void SayReady(int ACode, uint16_t AIdentifier = 0) {
                MSG_NOSIGNAL);
 }
 
+// The IPv6 socket as the loop takes it: nothing passes until the first IPv6
+// request; what arrives comes with its hop limit and receive stamp.
+TEchoSocket OpenIcmp6Socket() {
+    TEchoSocket socket;
+    socket.Handle = OpenRawIcmpSocket(AF_INET6);
+    if (socket.Handle < 0) {
+        socket.OpenError = errno;
+        return socket;
+    }
+    const int on = 1;
+    (void)BlockEveryIcmp6Type(socket.Handle);
+    (void)setsockopt(socket.Handle, IPPROTO_IPV6, IPV6_RECVHOPLIMIT, &on, sizeof on);
+    (void)EnableReceiveTimes(socket.Handle);
+    return socket;
+}
+
 }  // namespace
 
 int main() {
@@ -63,7 +81,7 @@ int main() {
         SayReady(errno);
         return 1;
     }
-    const int raw = OpenRawIcmpSocket();
+    const int raw = OpenRawIcmpSocket(AF_INET);
     const int openError = raw < 0 ? errno : 0;
     if (raw >= 0) {
         // Nothing queues until the first request is in flight; from then on
@@ -74,6 +92,9 @@ int main() {
         // when it arrived, not from when this loop got round to it.
         (void)EnableReceiveTimes(raw);
     }
+    // One more socket while the capability is there. Without it (IPv6 off
+    // in the kernel) the helper serves IPv4, and IPv6 orders fail.
+    const TEchoSocket raw6 = OpenIcmp6Socket();
     if (!DropAllCapabilities()) {
         SayReady(ENOTSUP);
         return 1;
@@ -87,8 +108,9 @@ int main() {
         return 1;
     }
     DropQueuedDatagrams(raw);
+    if (raw6.Handle >= 0) DropQueuedDatagrams(raw6.Handle);
     SayReady(0, kHelperIdentifier);
     // Static: the table of requests in flight is a few hundred kilobytes.
-    static TEchoService service(kChannel, raw, kHelperIdentifier);
+    static TEchoService service(kChannel, raw, raw6, kHelperIdentifier);
     return service.Run();
 }

@@ -4,6 +4,8 @@
 
 #include <linux/filter.h>
 #include <linux/icmp.h>
+#include <netinet/icmp6.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include "EchoWire.h"
@@ -66,4 +68,20 @@ bool BlockEveryIcmpType(int AHandle) {
     icmp_filter filter{};
     filter.data = ~0u;
     return setsockopt(AHandle, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) == 0;
+}
+
+bool SetEcho6TypeFilter(int AHandle) {
+    icmp6_filter filter;
+    ICMP6_FILTER_SETBLOCKALL(&filter);
+    ICMP6_FILTER_SETPASS(EchoWire::kEchoReply6, &filter);
+    ICMP6_FILTER_SETPASS(EchoWire::kDestinationUnreachable6, &filter);
+    ICMP6_FILTER_SETPASS(EchoWire::kTimeExceeded6, &filter);
+    ICMP6_FILTER_SETPASS(EchoWire::kParameterProblem6, &filter);
+    return setsockopt(AHandle, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter) == 0;
+}
+
+bool BlockEveryIcmp6Type(int AHandle) {
+    icmp6_filter filter;
+    ICMP6_FILTER_SETBLOCKALL(&filter);
+    return setsockopt(AHandle, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter) == 0;
 }

@@ -28,3 +28,13 @@ bool AttachEchoIdentifierFilter(int AHandle, uint16_t AIdentifier);
 // name the others; the answer filters drop them). A cheap switch: the helper's
 // socket queues nothing between exchanges and gets SetEchoTypeFilter for each.
 bool BlockEveryIcmpType(int AHandle);
+
+// ICMP6_FILTER for a raw ICMPv6 socket: only the types that can be about an
+// echo request of ours (echo reply, destination unreachable, time exceeded,
+// parameter problem), so that neighbour discovery and the rest never queue.
+// False when the kernel refused it.
+bool SetEcho6TypeFilter(int AHandle);
+
+// ICMP6_FILTER that passes no ICMPv6 type: the IPv6 socket's switch, as
+// BlockEveryIcmpType is the IPv4 one's.
+bool BlockEveryIcmp6Type(int AHandle);

@@ -54,7 +54,7 @@ public:
     // The channel's descriptor; -1 when the helper does not run.
     int Handle() const noexcept { return FChannel.Handle(); }
 
-    // Sends one Echo order, for the request with ASequence, without waiting:
+    // Sends one Echo or Echo6 order, for the request with ASequence, without waiting:
     // 0, or the errno (EAGAIN when the channel is full because the helper
     // takes no more orders for now). Once sent, the helper owes one reply
     // about that sequence.

@@ -38,7 +38,6 @@ void THelperTransport::SetTtl(int ATtl) {
 uint16_t THelperTransport::Send(const TIpAddress& ATarget, std::span<const uint8_t> ARequest, int ALimitMs) {
     if (ARequest.size() > kHelperMaxMessage) throw EIdPackageSizeTooBig();
     if (ARequest.size() < kHelperMinMessage) RaiseSocketError(EINVAL);
-    if (ATarget.IsIpv6()) RaiseSocketError(EAFNOSUPPORT);
     if (FLost) RaiseSocketError(ECONNRESET);
     if (!FChannel.Start()) throw EIdInvalidSocket();
     // The helper that owes this transport's earlier orders ended: they will
@@ -51,7 +50,12 @@ uint16_t THelperTransport::Send(const TIpAddress& ATarget, std::span<const uint8
     const int limit = ALimitMs == -1 ? static_cast<int>(kHelperMaxLimitMs)
                                      : std::clamp(ALimitMs, 0, static_cast<int>(kHelperMaxLimitMs));
     std::array<uint8_t, kHelperMaxOrder> order;
-    const size_t length = BuildEchoOrder(order, ATarget.Bytes.data(), FTtl, static_cast<uint32_t>(limit), ARequest);
+    // An IPv6 target's zone goes with it: the helper sends out of that
+    // interface, or refuses one that names none.
+    const size_t length =
+        ATarget.IsIpv6()
+            ? BuildEcho6Order(order, ATarget.Bytes.data(), ATarget.Scope, FTtl, static_cast<uint32_t>(limit), ARequest)
+            : BuildEchoOrder(order, ATarget.Bytes.data(), FTtl, static_cast<uint32_t>(limit), ARequest);
     const auto record = std::span<const uint8_t>(order.data(), length);
     const uint16_t sequence = EchoWire::Load16(ARequest, EchoWire::kSequenceAt);
     const uint32_t start = TickMs();
@@ -102,6 +106,7 @@ bool THelperTransport::Receive(TEchoEvent& AEvent) {
     AEvent.Sequence = next.Sequence;
     AEvent.Error = next.Error;
     AEvent.ArrivalNs = next.ArrivalNs;
+    AEvent.Scope = next.Scope;
     if (next.Kind == TEchoEvent::TKind::Datagram) AEvent.Datagram = FDatagram;
     return true;
 }
@@ -112,9 +117,11 @@ THelperTransport::TQueued THelperTransport::Take(const THelperReply& AReply) {
     queued.Sequence = AReply.Sequence;
     switch (AReply.Kind) {
     case THelperRecordKind::Answer:
+    case THelperRecordKind::Answer6:
         queued.Kind = TEchoEvent::TKind::Datagram;
         queued.Datagram.assign(AReply.Datagram.begin(), AReply.Datagram.end());
         queued.ArrivalNs = AReply.ArrivalNs;
+        queued.Scope = AReply.Scope;  // 0 for IPv4
         break;
     case THelperRecordKind::TimedOut: queued.Kind = TEchoEvent::TKind::TimedOut; break;
     case THelperRecordKind::Failed:

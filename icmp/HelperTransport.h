@@ -1,12 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Quorvane developers
 // SPDX-License-Identifier: MIT
 #pragma once
-// Echo requests through the echo helper: each request becomes one Echo order
-// on the helper's channel, and the one reply the helper sends about it (its
-// answer, a time-out, or why it was not sent) becomes one event. Orders are
-// sent without blocking: while the channel is full (the helper holds to its
-// rate ceiling) the replies that come in are read into a queue, so that
-// neither side waits for the other.
+// Echo requests through the echo helper: each request becomes one Echo (to
+// an IPv6 target, Echo6) order on the helper's channel, and the one reply the
+// helper sends about it (its answer, a time-out, or why it was not sent)
+// becomes one event. Orders are sent without blocking: while the channel is
+// full (the helper holds to its rate ceiling) the replies that come in are
+// read into a queue, so that neither side waits for the other.
 #include <cstdint>
 #include <deque>
 #include <span>
@@ -49,6 +49,7 @@ private:
         uint16_t Sequence = 0;
         int Error = 0;
         int64_t ArrivalNs = 0;
+        uint32_t Scope = 0;  // an IPv6 source's zone
         std::vector<uint8_t> Datagram;
     };
 

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <linux/errqueue.h>
-#include <netinet/icmp6.h>
 #include <netinet/in.h>
 
 #include "EchoWire.h"
@@ -66,16 +65,6 @@ void EnableIcmp6Details(TIdSocketHandle& ASocket, bool AErrorQueue) {
     if (AErrorQueue) (void)ASocket.SetOption(IPPROTO_IPV6, IPV6_RECVERR, &on, sizeof on);
     (void)ASocket.SetOption(IPPROTO_IPV6, IPV6_RECVPKTINFO, &on, sizeof on);
     (void)EnableReceiveTimes(ASocket.Handle());
-}
-
-int SetIcmp6AnswerFilter(TIdSocketHandle& ASocket) {
-    icmp6_filter filter;
-    ICMP6_FILTER_SETBLOCKALL(&filter);
-    ICMP6_FILTER_SETPASS(EchoWire::kEchoReply6, &filter);
-    ICMP6_FILTER_SETPASS(EchoWire::kDestinationUnreachable6, &filter);
-    ICMP6_FILTER_SETPASS(EchoWire::kTimeExceeded6, &filter);
-    ICMP6_FILTER_SETPASS(EchoWire::kParameterProblem6, &filter);
-    return ASocket.SetOption(IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter);
 }
 
 TIcmp6Read ReadIcmp6Datagram(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALength, int AFlags) {

@@ -18,11 +18,6 @@
 // would also fail its next receive. Best effort: what is refused is left out.
 void EnableIcmp6Details(TIdSocketHandle& ASocket, bool AErrorQueue);
 
-// Lets only echo replies and the errors about requests through to a raw
-// ICMPv6 socket (ICMP6_FILTER), so that neighbour discovery and the rest
-// never queue there. 0, or the errno of the refusal.
-int SetIcmp6AnswerFilter(TIdSocketHandle& ASocket);
-
 struct TIcmp6Read {
     int Length = -1;        // of the datagram written; -1 when nothing was read (errno set)
     int64_t ArrivalNs = 0;  // 0 when the kernel did not stamp it

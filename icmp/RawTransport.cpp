@@ -26,7 +26,7 @@ int TRawTransport::Open(uint16_t AIdentifier, int AFamily) {
         if (refused != 0) return refused;
         // The kernel fills in the checksum of what a raw ICMPv6 socket sends.
         // Best effort: without the filter the decoder skips the extra traffic.
-        (void)SetIcmp6AnswerFilter(FSocket);
+        (void)SetEcho6TypeFilter(FSocket.Handle());
         EnableIcmp6Details(FSocket, false);
         return 0;
     }

@@ -159,6 +159,8 @@ void ResolveAddressBytes(const std::string& AHost, uint8_t ABytes[4]) {
 }
 
 bool ParseIpv6(std::string_view AText, TIpAddress& AAddress) {
+    // The kernel's parsers stop at a NUL: "::1\0junk" would read as ::1.
+    if (AText.find('\0') != std::string_view::npos) return false;
     if (AText.size() >= 2 && AText.front() == '[' && AText.back() == ']') AText = AText.substr(1, AText.size() - 2);
     const size_t percent = AText.find('%');
     const std::string_view bytesText = AText.substr(0, percent);

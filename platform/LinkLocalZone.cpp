@@ -20,7 +20,10 @@ uint32_t SoleLinkLocalInterface(std::string& AReason) {
     std::set<uint32_t> candidates;
     for (const ifaddrs* it = list; it; it = it->ifa_next) {
         if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET6) continue;
-        if ((it->ifa_flags & IFF_UP) == 0 || (it->ifa_flags & IFF_LOOPBACK) != 0) continue;
+        // Up and with a carrier: an unplugged cable or a Wi-Fi card that is
+        // not connected carries nothing.
+        if ((it->ifa_flags & IFF_UP) == 0 || (it->ifa_flags & IFF_RUNNING) == 0 || (it->ifa_flags & IFF_LOOPBACK) != 0)
+            continue;
         const auto* in6 = reinterpret_cast<const sockaddr_in6*>(it->ifa_addr);
         if (!IN6_IS_ADDR_LINKLOCAL(&in6->sin6_addr)) continue;
         const uint32_t index = in6->sin6_scope_id != 0 ? in6->sin6_scope_id : if_nametoindex(it->ifa_name);

@@ -25,12 +25,13 @@ cmake --build "$build" -j "$(nproc)" --target fuzz_targets
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$build/artifacts" "$build/logs"
-# target, maximum input length (the datagram target: 4 bytes of identifier and
-# sequence and 4 of target address before a datagram of up to the 1024-byte
-# receive area; a helper record a little longer than the longest the format
-# allows)
+# target, maximum input length (the datagram targets: identifier, sequence,
+# target address, tick and secret, 20 bytes over IPv4 and 32 over IPv6, before
+# a datagram of up to the 1024-byte receive area; a helper record a little
+# longer than the longest the format allows)
 targets=(
   "decode_datagram 1044"
+  "decode_datagram6 1056"
   "helper_record 1100"
   "parse_ipv4 64"
   "extract_address 4096"

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <deque>
 #include <limits>
+#include <net/if.h>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@
 #include "EchoEngine.h"
 #include "EchoSecret.h"
 #include "IdException.h"
+#include "IdStack.h"
+#include "PingSocketView.h"
+#include "PrivateNetwork.h"
 
 namespace {
 
@@ -28,6 +32,7 @@ using TBytes = std::vector<uint8_t>;
 struct TSent {
     TIpv4Address Target;
     TBytes Request;
+    TIpAddress Address;  // the whole target, IPv6 and its zone included
 };
 
 // A transport whose events the test queues; the helper's kind settles each
@@ -41,7 +46,7 @@ public:
     void SetTtl(int) override {}
     uint16_t Send(const TIpAddress& AAddress, std::span<const uint8_t> ARequest, int) override {
         const TIpv4Address ATarget = AAddress.Ipv4Bytes();
-        Sent.push_back({ATarget, TBytes(ARequest.begin(), ARequest.end())});
+        Sent.push_back({ATarget, TBytes(ARequest.begin(), ARequest.end()), AAddress});
         if (ATarget[1] == 2 || (ATarget[1] == 1 && ATarget[3] == 1 && ATarget[2] == 0)) Reply(Sent.back(), gNowNs);
         return EchoWire::Load16(ARequest, EchoWire::kIdentifierAt);
     }
@@ -355,6 +360,122 @@ TEST(EchoBatch, SendsABurstThenOneMorePerAnswerAndRunsShareTheTable) {
     outer.Exchange(2, "10.1.0.3");
     EXPECT_EQ(client.Replies.back().SourceAddress, "0.0.0.0");
     EXPECT_EQ(sentTo(1), outerSent) << "the outer run's host was not sent to again";
+}
+
+// IPv6 targets: what reaches the transport, and a link-local target without
+// a zone. Each test has a table of its own.
+class EchoEngineIpv6 : public ::testing::Test {
+protected:
+    void SetUp() override { gNowNs = 1000 * kMs; }
+
+    static TIpAddress Literal(const std::string& AText) {
+        TIpAddress address;
+        EXPECT_TRUE(TIdStack::ResolveWithoutLookup(AText, address)) << AText;
+        return address;
+    }
+    // Our request as the client builds it, for the next free sequence.
+    std::array<uint8_t, 52> Request() {
+        std::array<uint8_t, 52> request{};
+        BuildEchoRequest(request, engine.Identifier(), engine.NextFreeSequence(), 0x01020304, DrawEchoSecret(), "");
+        return request;
+    }
+    TFakeTransport& Transport() { return *source.Last; }
+
+    TFakeSource source{false};
+    TEchoEngine engine{source, FakeNow};
+};
+
+TEST_F(EchoEngineIpv6, TheRequestLeavesAsIcmpv6AndItsReplyIsFiled) {
+    const uint32_t lo = if_nametoindex("lo");
+    struct TCase {
+        const char* target;
+        uint32_t replyScope;  // the zone the transport hears the reply in
+        const char* source;   // as the log line shows it
+    };
+    const TCase cases[] = {
+        {"2001:db8::5", 0, "2001:db8::5"},
+        {"fe80::1%lo", lo, "fe80::1%lo"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.target);
+        const auto request = Request();
+        const auto asBuilt = request;
+        const uint16_t sequence = EchoWire::Load16(request, EchoWire::kSequenceAt);
+        engine.Send(Literal(c.target), request, 3000, 128);
+        EXPECT_EQ(request, asBuilt) << "the caller's request is left as it is";
+        ASSERT_EQ(Transport().Sent.size(), 1u);
+        const TSent& sent = Transport().Sent.back();
+        EXPECT_TRUE(sent.Address.IsIpv6());
+        EXPECT_TRUE(sent.Address.SameHost(Literal(c.target)));
+        EXPECT_EQ(sent.Address.Scope, Literal(c.target).Scope);
+        ASSERT_EQ(sent.Request.size(), 52u);
+        EXPECT_EQ(sent.Request[0], 128) << "ICMPv6 echo request";
+        EXPECT_EQ(sent.Request[1], 0);
+        EXPECT_EQ(sent.Request[2], 0) << "the kernel sums the checksum";
+        EXPECT_EQ(sent.Request[3], 0);
+        EXPECT_TRUE(std::equal(sent.Request.begin() + 4, sent.Request.end(), asBuilt.begin() + 4));
+
+        // The target's reply, as a socket hands it up.
+        TBytes message = sent.Request;
+        message[0] = EchoWire::kEchoReply6;
+        std::array<uint8_t, 92> datagram{};
+        ASSERT_EQ(ComposeReceivedDatagram6(datagram.data(), datagram.size(), sent.Address.Bytes.data(), 63,
+                                           message.data(), message.size()),
+                  92u);
+        TFakeTransport::TQueued queued;
+        queued.Datagram = TBytes(datagram.begin(), datagram.end());
+        queued.Event.ArrivalNs = gNowNs;
+        queued.Event.Scope = c.replyScope;
+        Transport().Queue.push_back(std::move(queued));
+        engine.Drain();
+        const TEchoOutcome outcome = engine.Outcome(sequence);
+        EXPECT_EQ(outcome.Kind, TEchoOutcome::TKind::Answered);
+        const TReplyStatus status = ReplyStatusOf(outcome, sequence);
+        EXPECT_EQ(status.SourceAddress, c.source);
+        EXPECT_EQ(status.ByteCount, 92);
+        EXPECT_EQ(status.Ttl, 63);
+        EXPECT_EQ(status.IcmpType, EchoWire::kEchoReply6);
+        engine.SequenceUsed(sequence);
+        engine.Release(sequence);
+        EXPECT_FALSE(engine.IsOpen());
+    }
+}
+
+TEST_F(EchoEngineIpv6, ALinkLocalTargetWithoutZoneGoesOutOfTheOneInterfaceOrNowhere) {
+    TPrivateNetwork net;
+    REQUIRE_PRIVATE_NETWORK(net);
+    const TIpAddress target = Literal("fe80::1");
+    ASSERT_EQ(target.Scope, 0u);
+
+    // Only loopback: the request fails before anything is sent, and says why.
+    testing::internal::CaptureStderr();
+    try {
+        engine.Send(target, Request(), 3000, 128);
+        ADD_FAILURE() << "sent without a zone";
+    } catch (const EIdSocketError& error) {
+        EXPECT_EQ(error.LastError(), EHOSTUNREACH);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("fe80::1 has no zone and no interface is up with an IPv6 link-local address"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(source.Opened, 0) << "no transport opened, nothing sent";
+    EXPECT_EQ(engine.InFlightCount(), 0u);
+
+    // One end of a veth pair up with a link-local address (and a carrier: its
+    // other end up, without one): the request goes out of it.
+    if (!TPrivateNetwork::Run("ip link add q6a type veth peer name q6b"))
+        GTEST_SKIP() << "SKIPPED: no veth pair can be made here";
+    ASSERT_TRUE(net.SetSysctl("ipv6/conf/q6a/addr_gen_mode", "1"));
+    ASSERT_TRUE(net.SetSysctl("ipv6/conf/q6b/addr_gen_mode", "1"));
+    ASSERT_TRUE(
+        TPrivateNetwork::Run("ip -6 addr add fe80::2/64 dev q6a nodad && ip link set q6a up && ip link set q6b up"));
+    engine.Send(target, Request(), 3000, 128);
+    ASSERT_EQ(source.Opened, 1);
+    ASSERT_EQ(Transport().Sent.size(), 1u);
+    EXPECT_TRUE(Transport().Sent[0].Address.SameHost(target));
+    EXPECT_EQ(Transport().Sent[0].Address.Scope, if_nametoindex("q6a"));
 }
 
 }  // namespace

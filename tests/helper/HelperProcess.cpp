@@ -175,6 +175,30 @@ TBytes EchoOrder(const std::string& ADestination, uint32_t ATtl, const TBytes& A
     return record;
 }
 
+TBytes Echo6Request(uint16_t AIdentifier, uint16_t ASequence, size_t ALength) {
+    TBytes message = EchoRequest(AIdentifier, ASequence, ALength);
+    MakeIcmpv6Request(message);
+    return message;
+}
+
+TBytes Echo6Order(const std::string& ADestination, uint32_t AZone, uint32_t AHopLimit, const TBytes& AMessage,
+                  uint32_t ALimitMs) {
+    TBytes record(kHelperMaxOrder);
+    uint8_t address[16];
+    inet_pton(AF_INET6, ADestination.c_str(), address);
+    record.resize(BuildEcho6Order(record, address, AZone, AHopLimit, ALimitMs, AMessage));
+    return record;
+}
+
+uint64_t Icmp6EchoRequestsSent() {
+    std::ifstream in("/proc/net/snmp6");
+    std::string name;
+    uint64_t value = 0;
+    while (in >> name >> value)
+        if (name == "Icmp6OutEchos") return value;
+    return 0;
+}
+
 TBytes Ipv4Datagram(const std::string& ASource, const std::string& ADestination, const TBytes& AIcmp) {
     TBytes datagram(EchoWire::kMinIpHeader, 0);
     datagram[0] = 0x45;

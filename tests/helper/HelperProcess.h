@@ -75,6 +75,14 @@ bool GivesBackData(const TBytes& ADatagram, const TBytes& AMessage);
 // The Echo order for AMessage to ADestination ("a.b.c.d") with ATtl, to be
 // waited for ALimitMs.
 TBytes EchoOrder(const std::string& ADestination, uint32_t ATtl, const TBytes& AMessage, uint32_t ALimitMs = 3000);
+// The ICMPv6 echo request the window's engine makes of EchoRequest's: type
+// 128, the checksum left to the kernel.
+TBytes Echo6Request(uint16_t AIdentifier, uint16_t ASequence, size_t ALength = 52);
+// The Echo6 order for AMessage to ADestination (an IPv6 literal) in AZone.
+TBytes Echo6Order(const std::string& ADestination, uint32_t AZone, uint32_t AHopLimit, const TBytes& AMessage,
+                  uint32_t ALimitMs = 3000);
+// ICMPv6 echo requests sent so far in this network namespace (/proc/net/snmp6).
+uint64_t Icmp6EchoRequestsSent();
 // An IPv4 datagram from ASource to ADestination carrying AIcmp, as a raw
 // socket with IP_HDRINCL sends it (the kernel fills in length and checksum).
 TBytes Ipv4Datagram(const std::string& ASource, const std::string& ADestination, const TBytes& AIcmp);
@@ -86,3 +94,7 @@ void SetChecksum(TBytes& AMessage);
 inline const char* const kLoopback = "127.0.0.1";
 inline const char* const kSilent = "10.9.9.9";
 inline const char* const kOwnAddress = "10.9.9.1";
+// The same over IPv6, and the link they are on (which also has fe80::1).
+inline const char* const kLoopback6 = "::1";
+inline const char* const kSilent6 = "fd00:9::9";
+inline const char* const kSilentLink = "q0";

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <map>
+#include <net/if.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -148,4 +149,62 @@ TEST(HelperTransport, ManyOrdersGoOutWithoutBlockingAndEveryReplyComesBack) {
         ++seen[e.Sequence];
     }
     EXPECT_EQ(seen.size(), kOrders);
+}
+
+TEST(HelperTransport, CarriesIpv6RequestsAndTheZoneOfTheirAnswers) {
+    REQUIRE_NOBODY_RUN();
+    THelperChannel channel;
+    THelperTransport transport(channel);
+    transport.SetTtl(128);
+    const auto address6 = [](const char* AText, uint32_t AZone = 0) {
+        uint8_t bytes[16];
+        inet_pton(AF_INET6, AText, bytes);
+        return TIpAddress::Ipv6(bytes, AZone);
+    };
+    const uint32_t link = if_nametoindex(kSilentLink);
+    ASSERT_NE(link, 0u);
+    const TBytes answered = Echo6Request(0x2222, 20);
+    const uint16_t identifier = transport.Send(address6(kLoopback6), answered, 1000);
+    EXPECT_EQ(transport.Send(address6(kSilent6), Echo6Request(0x2222, 21), 300), identifier);
+    EXPECT_EQ(transport.Send(address6("ff02::1", link), Echo6Request(0x2222, 22), 1000), identifier);
+    EXPECT_EQ(transport.Send(address6("fe80::9", 999999), Echo6Request(0x2222, 23), 1000), identifier);
+    EXPECT_EQ(transport.Send(address6("fe80::1", link), Echo6Request(0x2222, 24), 1000), identifier);
+    // IPv4 over the same helper, in between.
+    EXPECT_EQ(transport.Send(Address(kLoopback), EchoRequest(0x2222, 25), 1000), identifier);
+
+    std::vector<TBytes> datagrams;
+    const auto events = Events(transport, 6, 3s, datagrams);
+    ASSERT_EQ(events.size(), 6u);
+    std::map<uint16_t, size_t> bySequence;
+    for (size_t i = 0; i < events.size(); ++i) bySequence[events[i].Sequence] = i;
+    ASSERT_EQ(bySequence.size(), 6u);
+
+    const TEchoEvent& answer = events[bySequence.at(20)];
+    EXPECT_EQ(answer.Kind, TEchoEvent::TKind::Datagram);
+    EXPECT_TRUE(answer.HasSequence);
+    EXPECT_GT(answer.ArrivalNs, 0);
+    EXPECT_EQ(answer.Scope, 0u);
+    const TBytes& datagram = datagrams[bySequence.at(20)];
+    ASSERT_EQ(datagram.size(), 92u);
+    EXPECT_EQ(datagram[0] >> 4, 6);
+    const auto icmp = std::span<const uint8_t>(datagram).subspan(EchoWire::kIp6Header);
+    EXPECT_EQ(icmp[0], EchoWire::kEchoReply6);
+    EXPECT_EQ(EchoWire::Load16(icmp, EchoWire::kIdentifierAt), identifier);
+    EXPECT_TRUE(std::equal(answered.begin() + 8, answered.end(), icmp.begin() + 8)) << "the request's data";
+
+    EXPECT_EQ(events[bySequence.at(21)].Kind, TEchoEvent::TKind::TimedOut);
+    EXPECT_EQ(events[bySequence.at(22)].Kind, TEchoEvent::TKind::Refused);
+    EXPECT_EQ(events[bySequence.at(22)].Error, static_cast<int>(THelperRefusal::NotUnicast));
+    EXPECT_EQ(events[bySequence.at(23)].Kind, TEchoEvent::TKind::Refused);
+    EXPECT_EQ(events[bySequence.at(23)].Error, static_cast<int>(THelperRefusal::BadZone));
+    const TEchoEvent& linkLocal = events[bySequence.at(24)];
+    EXPECT_EQ(linkLocal.Kind, TEchoEvent::TKind::Datagram);
+    EXPECT_EQ(linkLocal.Scope, link) << "the zone it was heard on";
+    EXPECT_EQ(datagrams[bySequence.at(24)].size(), 92u);
+    const TEchoEvent& ipv4 = events[bySequence.at(25)];
+    EXPECT_EQ(ipv4.Kind, TEchoEvent::TKind::Datagram);
+    EXPECT_EQ(ipv4.Scope, 0u);
+    EXPECT_EQ(datagrams[bySequence.at(25)].size(), EchoWire::kMinIpHeader + 52);
+    TEchoEvent none;
+    EXPECT_FALSE(transport.Receive(none));
 }

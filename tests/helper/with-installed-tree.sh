@@ -12,6 +12,9 @@
 #       10.9.9.9 is silent: the namespace reaches it from 10.9.9.1 over a veth
 #       link whose other end has no address, with a fixed neighbour entry so
 #       that no address resolution fails and nothing answers or reports.
+#       fd00:9::9 is silent the same way, from fd00:9::1; q0 also has the
+#       link-local fe80::1. IPv6 addresses are added without duplicate
+#       address detection, so that none waits to be usable.
 #   with-installed-tree.sh --router MODE BUILD_DIR PROGRAM [ARGS...]
 #       through with-router.sh MODE (which switches to nobody)
 #
@@ -52,8 +55,10 @@ if [ -n "$router_mode" ]; then
 else
   unshare --net -- sh -c 'ip link set lo up && sysctl -qw net.ipv4.ping_group_range="1 0" &&
     ip link add q0 type veth peer name q1 && ip addr add 10.9.9.1/24 dev q0 &&
+    ip addr add fd00:9::1/64 dev q0 nodad && ip addr add fe80::1/64 dev q0 nodad &&
     ip link set q0 up && ip link set q1 up &&
-    ip neigh replace 10.9.9.9 lladdr 02:00:00:00:09:09 dev q0 nud permanent && exec "$@"' \
+    ip neigh replace 10.9.9.9 lladdr 02:00:00:00:09:09 dev q0 nud permanent &&
+    ip -6 neigh replace fd00:9::9 lladdr 02:00:00:00:09:09 dev q0 nud permanent && exec "$@"' \
     sh "$installed" "$@" || status=$?
 fi
 exit $status

@@ -182,6 +182,9 @@ TEST(RoutedPingAll6, MixedHostsAsHostByHostWithinOneTimeOut) {
         {"router : fe80::2%c0", "fe80::2%c0", "On", R"(Reply from fe80::2%c0: bytes=92 time(<1|=\d+)ms TTL=64)"},
         // c0 is the one interface up with a link-local address.
         {"router : fe80::2", "fe80::2", "On", R"(Reply from fe80::2%c0: bytes=92 time(<1|=\d+)ms TTL=64)"},
+        // Nobody on the link has it: our own host's "address unreachable"
+        // (after one neighbour solicitation, 100 ms) is no answer.
+        {"nobody6 : fd50:1::7", "fd50:1::7", "Off", "Request timed out\\."},
         {"silent : 10.50.2.3", "10.50.2.3", "Off", "Request timed out\\."},
     };
     TForm1 form;

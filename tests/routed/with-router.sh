@@ -40,8 +40,10 @@
 # fd50:2::3. The router answers fd50:3::3 with "unreachable" (no route) and
 # fd50:3::4 with "unreachable" (prohibited), and sets hop limit 1 on packets
 # forwarded to fd50:2::9, so that it sends "time exceeded" for them; it sends
-# its ICMPv6 errors without a rate limit. The client's only interface besides
-# loopback is c0, so that a link-local address without a zone goes out of it.
+# its ICMPv6 errors without a rate limit. No machine has fd50:1::7: the
+# client's own stack reports it unreachable after 100 ms. The client's only
+# interface besides loopback is c0, so that a link-local address without a
+# zone goes out of it.
 #
 # The program runs in a mount namespace of its own whose /etc/hosts adds
 # "fd50:2::4 v6only.quorvane.test" to the system's, a name with an IPv6
@@ -122,6 +124,7 @@ if [ "${1:-}" = "--inside" ]; then
   ip link set c0 up
   ip route add 10.50.0.0/16 via 10.50.1.2
   sysctl -qw net.ipv4.neigh.c0.mcast_solicit=1 net.ipv4.neigh.c0.retrans_time_ms=100
+  sysctl -qw net.ipv6.neigh.c0.mcast_solicit=1 net.ipv6.neigh.c0.retrans_time_ms=100
 
   in_router ip link set lo up
   in_router ip addr add 10.50.1.2/24 dev r0
