@@ -13,7 +13,9 @@
 // the helper's exchanges: what a request to the helper and its reply must
 // cost at least. Beside it, the helper driven straight over its channel
 // from the same child (no echo client between) shows what the helper costs
-// and what the window's side adds.
+// and what the window's side adds. With --ipv6 the same with ::1 over ICMPv6,
+// against the raw ICMPv6 floor, the kernel answering (the responder in user
+// space and the direct drive of the helper speak IPv4 only).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +51,17 @@ constexpr int kAnswerDelayUs = 20;
 // under the ceiling, so each sample is one exchange.
 constexpr int kHelperPauseUs = 600;
 
+// Set once from the arguments, before the child starts.
+bool gIpv6 = false;
+constexpr uint8_t kLoopback6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+
+const char* LoopbackText() { return gIpv6 ? "::1" : "127.0.0.1"; }
+
+bool Floor(uint16_t AIdentifier, uint16_t ASequence) {
+    return gIpv6 ? FloorExchange6(kLoopback6, AIdentifier, ASequence)
+                 : FloorExchange(0x7F000001, AIdentifier, ASequence);
+}
+
 struct TRun {
     std::vector<double> Client, Floor, Pair, Direct;
     int Failures = 0;
@@ -78,7 +91,7 @@ TClientBlock InProcessClient(TIdIcmpClient& AClient) {
 // its own and goes through the echo helper.
 TWorkerResult HelperExchanges(int ACount) {
     static TIdIcmpClient client;
-    client.Host = "127.0.0.1";
+    client.Host = LoopbackText();
     client.ReceiveTimeout = 1000;
     TWorkerResult result;
     result.Samples.reserve(static_cast<size_t>(ACount));
@@ -145,10 +158,14 @@ TRun MeasureRun(const TClientBlock& AClient, const THelperFloor* AHelper, int AC
         pairs(block / 2);
         for (int i = 0; i < block; ++i) {
             const auto start = TClock::now();
-            if (!FloorExchange(0x7F000001, identifier, ASequence++)) ++run.Failures;
+            if (!Floor(identifier, ASequence++)) ++run.Failures;
             run.Floor.push_back(MicrosecondsSince(start));
         }
         if (!AHelper) continue;
+        if (gIpv6) {
+            pairs(block - block / 2);
+            continue;
+        }
         const TWorkerResult direct = AHelper->Worker.Run(kDirectJob, block);
         run.Direct.insert(run.Direct.end(), direct.Samples.begin(), direct.Samples.end());
         run.Failures += direct.Failures;
@@ -177,6 +194,8 @@ void MeasureSetting(const char* ATitle, const char* AResultName, const TClientBl
     int failures = 0;
     long attached = 0;
     const auto helperCell = [&](double AValue) { return AHelper ? Fixed(AValue, 2) : std::string("-"); };
+    // The helper is driven directly over IPv4 only.
+    const auto directCell = [&](double AValue) { return gIpv6 ? std::string("-") : helperCell(AValue); };
     for (int r = 1; r <= ARuns; ++r) {
         const TRun run = MeasureRun(AClient, AHelper, ACount, sequence);
         clientMedians.push_back(Median(run.Client));
@@ -191,13 +210,13 @@ void MeasureSetting(const char* ATitle, const char* AResultName, const TClientBl
         attached += run.FiltersAttached;
         table.Row({std::to_string(r), Fixed(clientMedians.back(), 2), Fixed(clientP99s.back(), 2),
                    Fixed(floorMedians.back(), 2), Fixed(floorP99s.back(), 2), helperCell(pairMedians.back()),
-                   helperCell(pairP99s.back()), helperCell(directMedians.back()), Fixed(ratios.back(), 3),
+                   helperCell(pairP99s.back()), directCell(directMedians.back()), Fixed(ratios.back(), 3),
                    AInProcess ? Percent(run.FiltersAttached, ACount) : "-", std::to_string(run.Failures)});
     }
     const std::string allAttached = AInProcess ? Percent(attached, ACount * ARuns) + " (all)" : "-";
     table.Row({"median", Fixed(Median(clientMedians), 2), Fixed(Median(clientP99s), 2), Fixed(Median(floorMedians), 2),
                Fixed(Median(floorP99s), 2), helperCell(Median(pairMedians)), helperCell(Median(pairP99s)),
-               helperCell(Median(directMedians)), Fixed(Median(ratios), 3), allAttached, std::to_string(failures)});
+               directCell(Median(directMedians)), Fixed(Median(ratios), 3), allAttached, std::to_string(failures)});
     table.Print();
     const double ratio = Median(ratios);
     std::printf("RESULT %s client/%s median ratio %.3f (goal <= %.1f): %s\n\n", AResultName,
@@ -209,9 +228,10 @@ void MeasureSetting(const char* ATitle, const char* AResultName, const TClientBl
 int main(int argc, char** argv) {
     int count = 10000;
     int runs = 5;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--count") == 0) count = std::atoi(argv[i + 1]);
-        if (std::strcmp(argv[i], "--runs") == 0) runs = std::atoi(argv[i + 1]);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc) count = std::atoi(argv[++i]);
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::atoi(argv[++i]);
+        if (std::strcmp(argv[i], "--ipv6") == 0) gIpv6 = true;
     }
     if (SkipWithoutPrivateRawNetwork("Echo exchange")) return 0;
     // No ping sockets for anyone in this namespace, so that the child has no
@@ -229,14 +249,17 @@ int main(int argc, char** argv) {
 
     const THelperFloor helperFloor{pair, worker};
     TIdIcmpClient client;
-    client.Host = "127.0.0.1";
+    client.Host = LoopbackText();
     client.ReceiveTimeout = 1000;
-    MeasureSetting("Echo exchange with 127.0.0.1, answered by the kernel", "echo-exchange", InProcessClient(client),
-                   true, nullptr, count, runs, kGoalRatio);
+    const std::string with = std::string("Echo exchange with ") + LoopbackText();
+    const std::string suffix = gIpv6 ? "-ipv6" : "";
+    MeasureSetting((with + ", answered by the kernel").c_str(), ("echo-exchange" + suffix).c_str(),
+                   InProcessClient(client), true, nullptr, count, runs, kGoalRatio);
     if (viaHelper)
-        MeasureSetting("Echo exchange with 127.0.0.1 over the echo helper, answered by the kernel",
-                       "echo-exchange-helper", HelperClient(worker), false, &helperFloor, count, runs,
-                       kGoalHelperRatio);
+        MeasureSetting((with + " over the echo helper, answered by the kernel").c_str(),
+                       ("echo-exchange-helper" + suffix).c_str(), HelperClient(worker), false, &helperFloor, count,
+                       runs, kGoalHelperRatio);
+    if (gIpv6) return 0;
 
     const TScopedSysctl ignoreEchoes("/proc/sys/net/ipv4/icmp_echo_ignore_all", "1");
     const TUserSpaceResponder responder(kAnswerDelayUs);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <linux/icmp.h>
+#include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -38,6 +39,31 @@ bool IsOurReply(const uint8_t* ADatagram, ssize_t ALength, uint16_t AIdentifier,
            (icmp[6] << 8 | icmp[7]) == ASequence;
 }
 
+// Sends ARequest on AHandle to ATo and polls for our reply, which AIsOurs
+// tells; closes AHandle.
+template <typename TAddress, typename TIsOurs>
+bool SendAndAwait(int AHandle, const uint8_t* ARequest, const TAddress& ATo, int ALimitMs, TIsOurs AIsOurs) {
+    bool answered = false;
+    if (sendto(AHandle, ARequest, kRequestLength, 0, reinterpret_cast<const sockaddr*>(&ATo), sizeof ATo) ==
+        kRequestLength) {
+        const int64_t deadline = NowMs() + ALimitMs;
+        uint8_t reply[1024];
+        pollfd entry{AHandle, POLLIN, 0};
+        for (;;) {
+            const int64_t left = deadline - NowMs();
+            if (left < 0 || poll(&entry, 1, static_cast<int>(left)) <= 0) break;
+            const ssize_t got = recv(AHandle, reply, sizeof reply, 0);
+            if (got < 0) break;
+            if (AIsOurs(reply, got)) {
+                answered = true;
+                break;
+            }
+        }
+    }
+    close(AHandle);
+    return answered;
+}
+
 }  // namespace
 
 bool FloorExchange(uint32_t AAddress, uint16_t AIdentifier, uint16_t ASequence, const TFloorOptions& AOptions) {
@@ -60,24 +86,36 @@ bool FloorExchange(uint32_t AAddress, uint16_t AIdentifier, uint16_t ASequence, 
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(AAddress);
-    bool answered = false;
-    if (sendto(fd, request, kRequestLength, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) == kRequestLength) {
-        const int64_t deadline = NowMs() + AOptions.LimitMs;
-        uint8_t reply[1024];
-        pollfd entry{fd, POLLIN, 0};
-        for (;;) {
-            const int64_t left = deadline - NowMs();
-            if (left < 0 || poll(&entry, 1, static_cast<int>(left)) <= 0) break;
-            const ssize_t got = recv(fd, reply, sizeof reply, 0);
-            if (got < 0) break;
-            if (IsOurReply(reply, got, AIdentifier, ASequence)) {
-                answered = true;
-                break;
-            }
-        }
-    }
-    close(fd);
-    return answered;
+    return SendAndAwait(fd, request, to, AOptions.LimitMs, [&](const uint8_t* AReply, ssize_t ALength) {
+        return IsOurReply(AReply, ALength, AIdentifier, ASequence);
+    });
+}
+
+bool FloorExchange6(const uint8_t AAddress[16], uint16_t AIdentifier, uint16_t ASequence,
+                    const TFloorOptions& AOptions) {
+    uint8_t request[kRequestLength] = {ICMP6_ECHO_REQUEST, 0, 0, 0};
+    request[4] = static_cast<uint8_t>(AIdentifier >> 8);
+    request[5] = static_cast<uint8_t>(AIdentifier);
+    request[6] = static_cast<uint8_t>(ASequence >> 8);
+    request[7] = static_cast<uint8_t>(ASequence);
+    std::memset(request + 8, 'E', kRequestLength - 8);
+
+    const int fd = socket(AF_INET6, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMPV6);
+    if (fd < 0) return false;
+    icmp6_filter filter;
+    ICMP6_FILTER_SETBLOCKALL(&filter);
+    ICMP6_FILTER_SETPASS(ICMP6_ECHO_REPLY, &filter);
+    ICMP6_FILTER_SETPASS(ICMP6_DST_UNREACH, &filter);
+    ICMP6_FILTER_SETPASS(ICMP6_TIME_EXCEEDED, &filter);
+    ICMP6_FILTER_SETPASS(ICMP6_PARAM_PROB, &filter);
+    (void)setsockopt(fd, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter);
+    sockaddr_in6 to{};
+    to.sin6_family = AF_INET6;
+    std::memcpy(&to.sin6_addr, AAddress, sizeof to.sin6_addr);
+    return SendAndAwait(fd, request, to, AOptions.LimitMs, [&](const uint8_t* AReply, ssize_t ALength) {
+        return ALength >= 8 && AReply[0] == ICMP6_ECHO_REPLY && (AReply[4] << 8 | AReply[5]) == AIdentifier &&
+               (AReply[6] << 8 | AReply[7]) == ASequence;
+    });
 }
 
 const char* RawSocketsUnavailable() {

@@ -15,5 +15,13 @@ struct TFloorOptions {
 // echo reply with this identifier and sequence came within the limit.
 bool FloorExchange(uint32_t AAddress, uint16_t AIdentifier, uint16_t ASequence, const TFloorOptions& AOptions = {});
 
+// The same over ICMPv6 with AAddress (16 bytes, network order; ::1 in the
+// benchmarks): a raw ICMPv6 socket with the client's ICMP6_FILTER (echo
+// replies and the three error types), the same 52-byte request as type 128
+// (the kernel sums its checksum), a poll and a recv for the reply (which a
+// raw ICMPv6 socket hands up without an IP header), close.
+bool FloorExchange6(const uint8_t AAddress[16], uint16_t AIdentifier, uint16_t ASequence,
+                    const TFloorOptions& AOptions = {});
+
 // Empty when this process may open raw ICMP sockets; otherwise the reason.
 const char* RawSocketsUnavailable();

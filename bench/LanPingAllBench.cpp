@@ -4,7 +4,8 @@
 // Ping All in the real window over the 254 hosts of one /24 where 26 answer
 // and 228 are silent behind a router that drops their requests
 // (bench/routed-lan.sh), against `fping -q -t 3000 -r 0 -f list` on the same
-// list, in the same run. The window runs over each socket kind: in this
+// list, in the same run; with --ipv6 the same slice of the router's /64 over
+// ICMPv6, against `fping -6`. The window runs over each socket kind: in this
 // process over a raw socket; in a child that runs as nobody with ping sockets
 // granted to its group; and in a child that runs as nobody with neither, over
 // the echo helper installed next to this program.
@@ -30,6 +31,9 @@ namespace {
 
 constexpr double kGoalFpingRatio = 1.0;
 
+// Set once from the arguments, before the children start.
+TLanFamily gFamily = TLanFamily::Ipv4;
+
 // What a child is asked to do.
 enum TJobKind { kWarmUp = kProbeJob + 1, kLanRun };
 
@@ -37,7 +41,7 @@ enum TJobKind { kWarmUp = kProbeJob + 1, kLanRun };
 // transport opened once, without waiting for silent hosts.
 std::vector<std::string> AnsweringEntries() {
     std::vector<std::string> entries;
-    const std::vector<std::string> all = LanHostEntries();
+    const std::vector<std::string> all = LanHostEntries(gFamily);
     const std::vector<bool> answering = LanHostsAnswering();
     for (size_t i = 0; i < all.size(); ++i)
         if (answering[i]) entries.push_back(all[i]);
@@ -57,7 +61,7 @@ TWorkerResult ChildJob(int AKind, int) {
     else if (AKind == kWarmUp)
         result.Samples.push_back(WarmUp(result.Failures));
     else
-        result.Samples.push_back(TimedPingAll(LanHostEntries(), LanHostsAnswering(), result.Failures));
+        result.Samples.push_back(TimedPingAll(LanHostEntries(gFamily), LanHostsAnswering(), result.Failures));
     return result;
 }
 
@@ -73,13 +77,19 @@ struct TColumn {
 
 int main(int argc, char** argv) {
     int runs = 3;
-    for (int i = 1; i + 1 < argc; i += 2)
-        if (std::strcmp(argv[i], "--runs") == 0) runs = std::atoi(argv[i + 1]);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::atoi(argv[++i]);
+        if (std::strcmp(argv[i], "--ipv6") == 0) gFamily = TLanFamily::Ipv6;
+    }
+    const bool ipv6 = gFamily == TLanFamily::Ipv6;
+    const std::string resultName = ipv6 ? "lan-ping-all-ipv6" : "lan-ping-all";
+    const std::string fpingName = ipv6 ? "fping -6 -q -t 3000 -r 0" : "fping -q -t 3000 -r 0";
+    const char* title = ipv6 ? "Ping All on a /64 slice with silent hosts" : "Ping All on a /24 with silent hosts";
     UseOffscreenPlatform();
     std::string why = WhyNotRoutedLan();
     if (why.empty()) why = RawSocketsUnavailable();
     if (!why.empty()) {
-        std::printf("Ping All on a /24 with silent hosts: SKIPPED: %s\n", why.c_str());
+        std::printf("%s: SKIPPED: %s\n", title, why.c_str());
         return 0;
     }
     // Ping sockets for the one child's group only. The children start before
@@ -99,11 +109,11 @@ int main(int argc, char** argv) {
     char listPath[] = "/tmp/quorvane-lan-XXXXXX";
     const int listHandle = mkstemp(listPath);
     if (listHandle < 0) {
-        std::printf("Ping All on a /24 with silent hosts: SKIPPED: cannot write fping's list\n");
+        std::printf("%s: SKIPPED: cannot write fping's list\n", title);
         return 0;
     }
     close(listHandle);
-    std::ofstream(listPath) << LanHostList();
+    std::ofstream(listPath) << LanHostList(gFamily);
 
     int warmFailures = 0;
     WarmUp(warmFailures);
@@ -111,10 +121,10 @@ int main(int argc, char** argv) {
     if (helper.Runs) helperWorker.Run(kWarmUp, 0);
 
     std::printf(
-        "Ping All over 10.50.2.1 .. 10.50.2.254 (26 answer, 228 silent, time-out 3000 ms): %d runs "
+        "Ping All over %s .. %s (26 answer, 228 silent, time-out 3000 ms): %d runs "
         "(milliseconds per whole run)\n",
-        runs);
-    TTable table({"run", "raw socket", "ping socket", "echo helper", "fping -q -t 3000 -r 0", "raw/fping", "ping/fping",
+        LanHostAddress(1, gFamily).c_str(), LanHostAddress(kLanHosts, gFamily).c_str(), runs);
+    TTable table({"run", "raw socket", "ping socket", "echo helper", fpingName, "raw/fping", "ping/fping",
                   "helper/fping", "failures raw, ping, helper, fping"});
     std::vector<double> fping;
     int fpingFailures = 0;
@@ -127,14 +137,16 @@ int main(int argc, char** argv) {
     for (int r = 1; r <= runs; ++r) {
         measure(raw, [] {
             TWorkerResult result;
-            result.Samples.push_back(TimedPingAll(LanHostEntries(), LanHostsAnswering(), result.Failures));
+            result.Samples.push_back(TimedPingAll(LanHostEntries(gFamily), LanHostsAnswering(), result.Failures));
             return result;
         });
         measure(ping, [&] { return pingWorker.Run(kLanRun, 0); });
         measure(helper, [&] { return helperWorker.Run(kLanRun, 0); });
         std::string fpingCell = "-";
         if (haveFping) {
-            const TSubprocessRun run = RunSubprocess({"fping", "-q", "-t", "3000", "-r", "0", "-f", listPath});
+            std::vector<std::string> arguments = {"fping", "-q", "-t", "3000", "-r", "0", "-f", listPath};
+            if (ipv6) arguments.insert(arguments.begin() + 1, "-6");
+            const TSubprocessRun run = RunSubprocess(arguments);
             // 1: some hosts did not answer, as 228 should not.
             if (!run.Started || run.ExitCode != 1) ++fpingFailures;
             fping.push_back(run.WallMs);
@@ -168,10 +180,11 @@ int main(int argc, char** argv) {
         if (column->Ratios.empty()) continue;
         const double ratio = Median(column->Ratios);
         std::printf(
-            "RESULT lan-ping-all 254 hosts (228 silent) over the %s: window/fping -q -t 3000 -r 0 median "
+            "RESULT %s 254 hosts (228 silent) over the %s: window/%s median "
             "ratio %.3f (goal <= %.1f): %s\n",
-            column->Name, ratio, kGoalFpingRatio, ratio <= kGoalFpingRatio && column->Failures == 0 ? "MET" : "MISSED");
+            resultName.c_str(), column->Name, fpingName.c_str(), ratio, kGoalFpingRatio,
+            ratio <= kGoalFpingRatio && column->Failures == 0 ? "MET" : "MISSED");
     }
-    if (!helper.Runs) std::printf("RESULT lan-ping-all over the echo helper: not measured (see above)\n");
+    if (!helper.Runs) std::printf("RESULT %s over the echo helper: not measured (see above)\n", resultName.c_str());
     return 0;
 }

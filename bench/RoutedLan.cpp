@@ -18,10 +18,14 @@ std::string NamespaceOf(const char* AProcess) {
 
 }  // namespace
 
-std::vector<std::string> LanHostEntries() {
+std::string LanHostAddress(int AHost, TLanFamily AFamily) {
+    return (AFamily == TLanFamily::Ipv6 ? "fd50:2::" : "10.50.2.") + std::to_string(AHost);
+}
+
+std::vector<std::string> LanHostEntries(TLanFamily AFamily) {
     std::vector<std::string> entries;
     for (int k = 1; k <= kLanHosts; ++k)
-        entries.push_back("Host " + std::to_string(k) + " : 10.50.2." + std::to_string(k));
+        entries.push_back("Host " + std::to_string(k) + " : " + LanHostAddress(k, AFamily));
     return entries;
 }
 
@@ -31,9 +35,9 @@ std::vector<bool> LanHostsAnswering() {
     return answering;
 }
 
-std::string LanHostList() {
+std::string LanHostList(TLanFamily AFamily) {
     std::string list;
-    for (int k = 1; k <= kLanHosts; ++k) list += "10.50.2." + std::to_string(k) + "\n";
+    for (int k = 1; k <= kLanHosts; ++k) list += LanHostAddress(k, AFamily) + "\n";
     return list;
 }
 
