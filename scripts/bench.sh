@@ -21,7 +21,7 @@ benchmarks=(bench_echo_exchange bench_ping_all bench_large_list bench_long_log b
 # the long list over a raw socket for 20,000 hosts with fping beside it, over
 # a ping socket and over the helper for 5,000 (the same pace; what they hold).
 routed_benchmarks=(bench_lan_ping_all bench_silent_hosts)
-routed_runs=("bench_lan_ping_all" "bench_silent_hosts --kind raw"
+routed_runs=("bench_lan_ping_all" "bench_lan_ping_all --ipv6" "bench_silent_hosts --kind raw"
   "bench_silent_hosts --kind ping --hosts 5000 --fping-hosts 0"
   "bench_silent_hosts --kind helper --hosts 5000 --fping-hosts 0")
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_BENCH=ON -DQUORVANE_BUILD_TESTS=OFF
@@ -54,6 +54,10 @@ for bench in "${benchmarks[@]}"; do
   echo "Load before ${bench}: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 minutes)"
   ./scripts/netns-run.sh "$prefix/bin/${bench}" 2> >(grep -v 'propagateSizeHints' >&2) | tee -a "$results"
 done
+# The same exchange with ::1 over ICMPv6.
+echo
+echo "Load before bench_echo_exchange --ipv6: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 minutes)"
+./scripts/netns-run.sh "$prefix/bin/bench_echo_exchange" --ipv6 | tee -a "$results"
 for run in "${routed_runs[@]}"; do
   read -r -a command <<<"$run"
   echo
