@@ -19,6 +19,7 @@
 #include "IcmpPacket.h"
 #include "PingSocketView.h"
 #include "ReceiveTime.h"
+#include "ReceivedMessage.h"
 
 namespace {
 
@@ -41,18 +42,6 @@ int64_t NowNs() {
 constexpr short kChannelEnded = POLLHUP | POLLRDHUP | POLLERR;
 // A pending socket error shows as POLLERR until a receive takes it.
 constexpr short kReadable = POLLIN | POLLERR;
-
-// The hop limit an IPv6 datagram arrived with, from its control data; 0 when
-// it carries none.
-uint8_t HopLimitOf(msghdr& AMessage) {
-    for (cmsghdr* c = CMSG_FIRSTHDR(&AMessage); c; c = CMSG_NXTHDR(&AMessage, c)) {
-        if (c->cmsg_level != IPPROTO_IPV6 || c->cmsg_type != IPV6_HOPLIMIT) continue;
-        int hops = 0;
-        std::memcpy(&hops, CMSG_DATA(c), sizeof hops);
-        return static_cast<uint8_t>(hops);
-    }
-    return 0;
-}
 
 }  // namespace
 

@@ -10,20 +10,11 @@
 #include "EchoWire.h"
 #include "PingSocketView.h"
 #include "ReceiveTime.h"
+#include "ReceivedMessage.h"
 
 namespace {
 
 constexpr size_t kDetailsControl = CMSG_SPACE(sizeof(int)) * 2 + CMSG_SPACE(sizeof(in6_pktinfo)) + kReceiveTimeControl;
-
-uint8_t HopLimitFrom(msghdr& AMessage) {
-    for (cmsghdr* c = CMSG_FIRSTHDR(&AMessage); c; c = CMSG_NXTHDR(&AMessage, c)) {
-        if (c->cmsg_level != IPPROTO_IPV6 || c->cmsg_type != IPV6_HOPLIMIT) continue;
-        int hops = 0;
-        std::memcpy(&hops, CMSG_DATA(c), sizeof hops);
-        return static_cast<uint8_t>(hops);
-    }
-    return 0;
-}
 
 // The address a report was sent to: the one our request left from.
 bool ReportedTo6(msghdr& AMessage, uint8_t AAddress[16]) {
@@ -38,24 +29,7 @@ bool ReportedTo6(msghdr& AMessage, uint8_t AAddress[16]) {
 }
 
 template <size_t DataSize, size_t ControlSize>
-struct TMessage6 {
-    uint8_t Data[DataSize];
-    sockaddr_in6 Peer{};
-    alignas(cmsghdr) char Control[ControlSize];
-    iovec Part{Data, DataSize};
-    msghdr Header{};
-
-    ssize_t Receive(TIdSocketHandle& ASocket, int AFlags) {
-        Header.msg_name = &Peer;
-        Header.msg_namelen = sizeof Peer;
-        Header.msg_iov = &Part;
-        Header.msg_iovlen = 1;
-        Header.msg_control = Control;
-        Header.msg_controllen = sizeof Control;
-        // A message longer than the room is cut short (MSG_TRUNC is not asked for).
-        return ASocket.ReceiveMessage(Header, AFlags);
-    }
-};
+using TMessage6 = TReceivedMessage<sockaddr_in6, DataSize, ControlSize>;
 
 }  // namespace
 
@@ -76,7 +50,7 @@ TIcmp6Read ReadIcmp6Datagram(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALe
     read.Scope = received.Peer.sin6_scope_id;
     read.Length = static_cast<int>(
         ComposeReceivedDatagram6(ABuffer, static_cast<size_t>(ALength), received.Peer.sin6_addr.s6_addr,
-                                 HopLimitFrom(received.Header), received.Data, static_cast<size_t>(got)));
+                                 HopLimitOf(received.Header), received.Data, static_cast<size_t>(got)));
     return read;
 }
 
@@ -112,7 +86,7 @@ TIcmp6Read ReadIcmp6Report(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALeng
     uint8_t source[16] = {};
     if (!ReportedTo6(message, source)) std::memset(source, 0, sizeof source);
     read.Length = static_cast<int>(ComposeErrorDatagram6(
-        ABuffer, static_cast<size_t>(ALength), offender, HopLimitFrom(message), report->ee_type, report->ee_code,
+        ABuffer, static_cast<size_t>(ALength), offender, HopLimitOf(message), report->ee_type, report->ee_code,
         report->ee_info, source, received.Peer.sin6_addr.s6_addr, received.Data, static_cast<size_t>(got)));
     return read;
 }

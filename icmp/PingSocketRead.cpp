@@ -10,6 +10,7 @@
 #include "EchoWire.h"
 #include "PingSocketView.h"
 #include "ReceiveTime.h"
+#include "ReceivedMessage.h"
 #include "RouteLookup.h"
 
 namespace {
@@ -42,26 +43,8 @@ bool ReportedTo(msghdr& AMessage, uint8_t AAddress[4]) {
 // came to, the receive time.
 constexpr size_t kDetailsControl = CMSG_SPACE(sizeof(int)) * 2 + CMSG_SPACE(sizeof(in_pktinfo)) + kReceiveTimeControl;
 
-// One recvmsg with room for the data, the peer's address and ancillary data.
 template <size_t DataSize, size_t ControlSize>
-struct TMessage {
-    uint8_t Data[DataSize];
-    sockaddr_in Peer{};
-    alignas(cmsghdr) char Control[ControlSize];
-    iovec Part{Data, DataSize};
-    msghdr Header{};
-
-    ssize_t Receive(TIdSocketHandle& ASocket, int AFlags) {
-        Header.msg_name = &Peer;
-        Header.msg_namelen = sizeof Peer;
-        Header.msg_iov = &Part;
-        Header.msg_iovlen = 1;
-        Header.msg_control = Control;
-        Header.msg_controllen = sizeof Control;
-        // A datagram longer than the room is cut short (MSG_TRUNC is not asked for).
-        return ASocket.ReceiveMessage(Header, AFlags);
-    }
-};
+using TMessage = TReceivedMessage<sockaddr_in, DataSize, ControlSize>;
 
 // Reads one report from the error queue into ABuffer as an ICMP error
 // datagram. 0 when the queue is empty; a bare IP header (which no reader takes

@@ -47,6 +47,21 @@ void PutIp6Header(uint8_t* AOut, size_t ACapacity, size_t AAt, size_t APayloadLe
 
 constexpr uint8_t kUnknownAddress6[16] = {};
 
+// An ICMP or ICMPv6 error's 8-byte header; the checksum is left 0. AInfo is
+// the rest of the header in network order: the next-hop MTU of
+// "fragmentation needed", the pointer of a parameter problem.
+void PutErrorHeader(uint8_t* AOut, size_t ACapacity, size_t AAt, uint8_t AType, uint8_t ACode, uint32_t AInfo) {
+    const uint8_t header[8] = {AType,
+                               ACode,
+                               0,
+                               0,
+                               static_cast<uint8_t>(AInfo >> 24),
+                               static_cast<uint8_t>(AInfo >> 16),
+                               static_cast<uint8_t>(AInfo >> 8),
+                               static_cast<uint8_t>(AInfo)};
+    Put(AOut, ACapacity, AAt, header, sizeof header);
+}
+
 }  // namespace
 
 size_t ComposeReceivedDatagram(uint8_t* AOut, size_t ACapacity, const uint8_t ASource[4], uint8_t ATtl,
@@ -62,16 +77,7 @@ size_t ComposeErrorDatagram(uint8_t* AOut, size_t ACapacity, const uint8_t AOffe
                             const uint8_t AOriginalTarget[4], const uint8_t* AQuoted, size_t AQuotedLength) {
     const size_t total = kViewIpHeader + 8 + kViewIpHeader + AQuotedLength;
     PutIpHeader(AOut, ACapacity, 0, total, ATtl, AOffender, kUnknownAddress);
-    // Rest of header: e.g. the next-hop MTU of "fragmentation needed", network order.
-    const uint8_t icmpHeader[8] = {AType,
-                                   ACode,
-                                   0,
-                                   0,
-                                   static_cast<uint8_t>(AInfo >> 24),
-                                   static_cast<uint8_t>(AInfo >> 16),
-                                   static_cast<uint8_t>(AInfo >> 8),
-                                   static_cast<uint8_t>(AInfo)};
-    Put(AOut, ACapacity, kViewIpHeader, icmpHeader, sizeof icmpHeader);
+    PutErrorHeader(AOut, ACapacity, kViewIpHeader, AType, ACode, AInfo);
     PutIpHeader(AOut, ACapacity, kViewIpHeader + 8, kViewIpHeader + AQuotedLength, 1, AOriginalSource, AOriginalTarget);
     Put(AOut, ACapacity, 2 * kViewIpHeader + 8, AQuoted, AQuotedLength);
     return std::min(total, ACapacity);
@@ -89,16 +95,7 @@ size_t ComposeErrorDatagram6(uint8_t* AOut, size_t ACapacity, const uint8_t AOff
                              const uint8_t AOriginalTarget[16], const uint8_t* AQuoted, size_t AQuotedLength) {
     const size_t payload = 8 + kViewIp6Header + AQuotedLength;
     PutIp6Header(AOut, ACapacity, 0, payload, AHopLimit, AOffender, kUnknownAddress6);
-    // Rest of header: e.g. the pointer of a parameter problem, network order.
-    const uint8_t icmpHeader[8] = {AType,
-                                   ACode,
-                                   0,
-                                   0,
-                                   static_cast<uint8_t>(AInfo >> 24),
-                                   static_cast<uint8_t>(AInfo >> 16),
-                                   static_cast<uint8_t>(AInfo >> 8),
-                                   static_cast<uint8_t>(AInfo)};
-    Put(AOut, ACapacity, kViewIp6Header, icmpHeader, sizeof icmpHeader);
+    PutErrorHeader(AOut, ACapacity, kViewIp6Header, AType, ACode, AInfo);
     PutIp6Header(AOut, ACapacity, kViewIp6Header + 8, AQuotedLength, 1, AOriginalSource, AOriginalTarget);
     Put(AOut, ACapacity, 2 * kViewIp6Header + 8, AQuoted, AQuotedLength);
     return std::min(kViewIp6Header + payload, ACapacity);

@@ -66,14 +66,7 @@ void TIdSocketHandle::SendDatagramTo(const uint8_t AAddress[4], int APort, const
     to.sin_family = AF_INET;
     to.sin_port = htons(static_cast<uint16_t>(APort));
     std::memcpy(&to.sin_addr, AAddress, 4);
-    ssize_t sent;
-    do {
-        sent = sendto(FHandle, ABuffer, static_cast<size_t>(ALength), 0, reinterpret_cast<const sockaddr*>(&to),
-                      sizeof to);
-    } while (sent < 0 && errno == EINTR);
-    if (sent < 0 && errno == EMSGSIZE) throw EIdPackageSizeTooBig();
-    TIdStack::CheckSocketResult(sent < 0 ? -1 : 0);
-    if (sent < ALength) throw EIdNotAllBytesSent();
+    SendTo(reinterpret_cast<const sockaddr*>(&to), sizeof to, ABuffer, ALength);
 }
 
 void TIdSocketHandle::SendDatagramTo6(const uint8_t AAddress[16], uint32_t AScope, const uint8_t* ABuffer,
@@ -82,10 +75,13 @@ void TIdSocketHandle::SendDatagramTo6(const uint8_t AAddress[16], uint32_t AScop
     to.sin6_family = AF_INET6;
     std::memcpy(&to.sin6_addr, AAddress, 16);
     to.sin6_scope_id = AScope;
+    SendTo(reinterpret_cast<const sockaddr*>(&to), sizeof to, ABuffer, ALength);
+}
+
+void TIdSocketHandle::SendTo(const sockaddr* ATo, socklen_t AToLength, const uint8_t* ABuffer, int ALength) {
     ssize_t sent;
     do {
-        sent = sendto(FHandle, ABuffer, static_cast<size_t>(ALength), 0, reinterpret_cast<const sockaddr*>(&to),
-                      sizeof to);
+        sent = sendto(FHandle, ABuffer, static_cast<size_t>(ALength), 0, ATo, AToLength);
     } while (sent < 0 && errno == EINTR);
     if (sent < 0 && errno == EMSGSIZE) throw EIdPackageSizeTooBig();
     TIdStack::CheckSocketResult(sent < 0 ? -1 : 0);

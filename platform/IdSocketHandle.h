@@ -75,5 +75,8 @@ public:
     int Handle() const noexcept { return FHandle; }
 
 private:
+    // One datagram to ATo; raises as SendDatagramTo does.
+    void SendTo(const sockaddr* ATo, socklen_t AToLength, const uint8_t* ABuffer, int ALength);
+
     int FHandle = -1;
 };

@@ -23,6 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "RoutedWindow.h"
 #include "Unit1.h"
 
 namespace {
@@ -32,17 +33,6 @@ const QString kTimedOut = QStringLiteral("Request timed out.");
 constexpr qint64 kTimeOutMs = 3000;
 // What a busy or sanitized build may add to a run.
 constexpr qint64 kMarginMs = 1500;
-
-std::string ExpectedSocket() {
-    const char* expected = std::getenv("QUORVANE_EXPECT_SOCKET");
-    return expected ? expected : "";
-}
-
-QStringList Column(const QListWidget* AList) {
-    QStringList items;
-    for (int i = 0; i < AList->count(); ++i) items << AList->item(i)->text();
-    return items;
-}
 
 QStringList LogLines(const TForm1& AForm) { return AForm.Memo1->toPlainText().split('\n', Qt::SkipEmptyParts); }
 
@@ -80,13 +70,6 @@ void ExpectSprayed(const TSprayReport& ABefore, size_t AExpected) {
     ASSERT_EQ(after.Sent.size(), ABefore.Sent.size() + AExpected) << "requests to fd50:2::3 the sprayer saw";
     for (size_t i = ABefore.Sent.size(); i < after.Sent.size(); ++i)
         EXPECT_GT(after.Sent[i], 100) << "guesses sprayed for request " << i;
-}
-
-void ExpectSocketKind(TForm1& AForm) {
-    EXPECT_FALSE(AForm.IdIcmpClient1->Engine.IsOpen()) << "nothing stays open between runs";
-    const TIcmpAccess access = AForm.IdIcmpClient1->Access.Probe();
-    const char* const kinds[] = {"raw", "datagram", "helper", "none"};
-    EXPECT_EQ(kinds[static_cast<int>(access)], ExpectedSocket()) << "the run went over the socket kind expected";
 }
 
 struct TPinged {

@@ -18,22 +18,12 @@
 #include <string>
 
 #include "ModalDriver.h"
+#include "RoutedWindow.h"
 #include "Unit1.h"
 
 namespace {
 
 const QString kEnd = QStringLiteral("===================== END =====================");
-
-std::string ExpectedSocket() {
-    const char* expected = std::getenv("QUORVANE_EXPECT_SOCKET");
-    return expected ? expected : "";
-}
-
-QStringList Column(const QListWidget* AList) {
-    QStringList items;
-    for (int i = 0; i < AList->count(); ++i) items << AList->item(i)->text();
-    return items;
-}
 
 struct THost {
     const char* entry;
@@ -99,8 +89,5 @@ TEST(RoutedPingAll, EveryHostAsHostByHostWithinOneTimeOut) {
     // there is one, plus 1500 ms for a busy or sanitized build.
     EXPECT_LT(elapsed, 3000 + (sprayed ? 700 : 0) + 1500);
     EXPECT_TRUE(form.btnPingAll->isEnabled());
-    EXPECT_FALSE(form.IdIcmpClient1->Engine.IsOpen()) << "nothing stays open between runs";
-    const TIcmpAccess access = form.IdIcmpClient1->Access.Probe();
-    const char* const kinds[] = {"raw", "datagram", "helper", "none"};
-    EXPECT_EQ(kinds[static_cast<int>(access)], ExpectedSocket()) << "the run went over the socket kind expected";
+    ExpectSocketKind(form);
 }
