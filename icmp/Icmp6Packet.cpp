@@ -73,18 +73,12 @@ TDecodedReply DecodeDatagram6(std::span<const uint8_t> ADatagram, const TEchoSen
     const uint8_t type = icmp[0];
 
     auto answer = [&](TReplyKind AKind) {
-        result.Verdict = TDecodeVerdict::Answer;
-        result.Kind = AKind;
-        result.IcmpType = type;
-        result.Sequence = ASent.Sequence;
-        result.Ttl = ADatagram[kIp6HopLimitAt];
-        result.Source = TIpAddress::Ipv6(&ADatagram[kIp6SourceAt]);
-        return result;
+        return AnswerOf(AKind, type, ASent, ADatagram[kIp6HopLimitAt], TIpAddress::Ipv6(&ADatagram[kIp6SourceAt]));
     };
 
     if (type == kEchoReply6) {
-        if (Load16(icmp, kIdentifierAt) == ASent.Identifier && Load16(icmp, kSequenceAt) == ASent.Sequence &&
-            SameAddress6(ADatagram, kIp6SourceAt, ASent.Target) && EchoesOurData(icmp, ASent))
+        if (NamesOurRequest(icmp, ASent) && SameAddress6(ADatagram, kIp6SourceAt, ASent.Target) &&
+            EchoesOurData(icmp, ASent))
             return answer(TReplyKind::ReplyEcho);
         return result;
     }
@@ -94,8 +88,7 @@ TDecodedReply DecodeDatagram6(std::span<const uint8_t> ADatagram, const TEchoSen
     const auto quoted = icmp.subspan(kIcmpHeader);
     const auto request = QuotedRequest6(quoted);
     if (request.empty() || !SameAddress6(quoted, kIp6DestinationAt, ASent.Target)) return result;
-    if (Load16(request, kIdentifierAt) != ASent.Identifier || Load16(request, kSequenceAt) != ASent.Sequence)
-        return result;
+    if (!NamesOurRequest(request, ASent)) return result;
     // The checksum sums the secret, and the source address the quote names:
     // an error that quotes a request of ours gives back the checksum it left with.
     if (Load16(request, kChecksumAt) != SentChecksum6(&quoted[kIp6SourceAt], ASent)) return result;

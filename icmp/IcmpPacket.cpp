@@ -49,6 +49,22 @@ bool EchoesOurData(std::span<const uint8_t> AIcmp, const TEchoSent& ASent) {
     return std::memcmp(&AIcmp[kIcmpHeader], ASent.Data.data(), ASent.DataLength) == 0;
 }
 
+bool NamesOurRequest(std::span<const uint8_t> AIcmp, const TEchoSent& ASent) {
+    return Load16(AIcmp, kIdentifierAt) == ASent.Identifier && Load16(AIcmp, kSequenceAt) == ASent.Sequence;
+}
+
+TDecodedReply AnswerOf(TReplyKind AKind, uint8_t AType, const TEchoSent& ASent, uint8_t ATtl,
+                       const TIpAddress& ASource) {
+    TDecodedReply answer;
+    answer.Verdict = TDecodeVerdict::Answer;
+    answer.Kind = AKind;
+    answer.IcmpType = AType;
+    answer.Sequence = ASent.Sequence;
+    answer.Ttl = ATtl;
+    answer.Source = ASource;
+    return answer;
+}
+
 bool QuotesOurData(std::span<const uint8_t> ARequest, const TEchoSent& ASent) {
     const size_t quotedData = std::min<size_t>(ARequest.size() - kIcmpHeader, ASent.DataLength);
     return std::memcmp(&ARequest[kIcmpHeader], ASent.Data.data(), quotedData) == 0;
@@ -133,20 +149,14 @@ TDecodedReply DecodeDatagram(std::span<const uint8_t> ADatagram, const TEchoSent
     const uint8_t type = icmp[0];
 
     auto answer = [&](TReplyKind AKind) {
-        result.Verdict = TDecodeVerdict::Answer;
-        result.Kind = AKind;
-        result.IcmpType = type;
-        result.Sequence = ASent.Sequence;
-        result.Ttl = ADatagram[kIpTtlAt];
-        result.Source = LoadAddress(ADatagram, kIpSourceAt);
-        return result;
+        return AnswerOf(AKind, type, ASent, ADatagram[kIpTtlAt], LoadAddress(ADatagram, kIpSourceAt));
     };
 
     if (type == kEchoReply) {
         // Identifier, sequence and tick can be guessed: only the pinged
         // host answers, and only with what it was sent, the secret included.
-        if (Load16(icmp, kIdentifierAt) == ASent.Identifier && Load16(icmp, kSequenceAt) == ASent.Sequence &&
-            SameAddress(ADatagram, kIpSourceAt, ASent.Target) && EchoesOurData(icmp, ASent))
+        if (NamesOurRequest(icmp, ASent) && SameAddress(ADatagram, kIpSourceAt, ASent.Target) &&
+            EchoesOurData(icmp, ASent))
             return answer(TReplyKind::ReplyEcho);
         return result;
     }
@@ -157,9 +167,7 @@ TDecodedReply DecodeDatagram(std::span<const uint8_t> ADatagram, const TEchoSent
     const auto quoted = icmp.subspan(kIcmpHeader);
     const auto request = QuotedRequest(quoted);
     if (request.empty() || !SameAddress(quoted, kIpDestinationAt, ASent.Target)) return result;
-    if (Load16(request, kIdentifierAt) != ASent.Identifier || Load16(request, kSequenceAt) != ASent.Sequence ||
-        Load16(request, kChecksumAt) != ASent.Checksum)
-        return result;
+    if (!NamesOurRequest(request, ASent) || Load16(request, kChecksumAt) != ASent.Checksum) return result;
     // The quoted checksum sums the secret, so an error quoting 8 bytes is
     // known by it. Routers that quote more quote the tick, secret and data
     // too: what they quote must be ours.

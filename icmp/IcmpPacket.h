@@ -95,6 +95,14 @@ TDecodedReply DecodeDatagram(std::span<const uint8_t> ADatagram, const TEchoSent
 std::optional<uint16_t> SequenceAbout6(std::span<const uint8_t> ADatagram, uint16_t AIdentifier);
 TDecodedReply DecodeDatagram6(std::span<const uint8_t> ADatagram, const TEchoSent& ASent);
 
+// Pieces both decoders judge with.
+// True when AIcmp (an echo reply, or a quoted request) carries the request's
+// identifier and sequence.
+bool NamesOurRequest(std::span<const uint8_t> AIcmp, const TEchoSent& ASent);
+// The Answer verdict of AKind for ASent, from an ICMP message of AType that
+// arrived from ASource with ATtl (IPv6: the hop limit).
+TDecodedReply AnswerOf(TReplyKind AKind, uint8_t AType, const TEchoSent& ASent, uint8_t ATtl,
+                       const TIpAddress& ASource);
 // True when an echo reply's ICMP message gives back all the request's data.
 bool EchoesOurData(std::span<const uint8_t> AIcmp, const TEchoSent& ASent);
 // True when what ARequest (a quoted echo request, at least its 8-byte header)
