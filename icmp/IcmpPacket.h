@@ -67,8 +67,8 @@ struct TDecodedReply {
     TIpAddress Source;  // the zone aside, which only the transport knows
 };
 
-// Both read an IPv4 datagram (IP header first), or an ICMPv6 message behind
-// the IPv6 header the transport puts before it (EchoWire.h).
+// The two below read an IPv4 datagram (IP header first), or an ICMPv6 message
+// behind the IPv6 header the transport puts before it (EchoWire.h).
 
 // The sequence of the echo request with AIdentifier that ADatagram (IP header
 // first) may be about: an echo reply's own, or the one an ICMP error quotes.
@@ -87,11 +87,11 @@ std::optional<uint16_t> SequenceAbout(std::span<const uint8_t> ADatagram, uint16
 // requests to other addresses, our own host's reports, our own outgoing
 // request, other hosts' echoes, runts and redirects.
 TDecodedReply DecodeDatagram(std::span<const uint8_t> ADatagram, const TEchoSent& ASent);
-// Over IPv6 the same: an echo reply (129), or a destination unreachable (1) or
-// time exceeded (3) as answers and a parameter problem (4) as the unexpected
-// type, each quoting our request; neighbour discovery and the rest skipped.
 
-// The IPv6 halves of the two above.
+// The IPv6 halves of the two above, which they hand ICMPv6 to: the same rules
+// with an echo reply (129), or a destination unreachable (1) or time exceeded
+// (3) as answers and a parameter problem (4) as the unexpected type, each
+// quoting our request; neighbour discovery and the rest skipped.
 std::optional<uint16_t> SequenceAbout6(std::span<const uint8_t> ADatagram, uint16_t AIdentifier);
 TDecodedReply DecodeDatagram6(std::span<const uint8_t> ADatagram, const TEchoSent& ASent);
 

@@ -98,26 +98,17 @@ void EnableReplyDetails(TIdSocketHandle& ASocket) {
 
 int ReadPingDatagram(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALength, bool AErrorSeen, int AFlags,
                      int64_t* AArrivalNs) {
-    // An error report the wait saw comes first: while it waits, a plain
-    // receive would fail with its error code instead of reading it.
-    if (AErrorSeen) {
-        const int error = ReadPingError(ASocket, ABuffer, ALength, AArrivalNs);
-        if (error != 0) return error;
-    }
-
-    TMessage<EchoWire::kReceiveAreaSize, kDetailsControl> received;
-    const ssize_t got = received.Receive(ASocket, AFlags);
-    if (got < 0) {
-        // A report that came in after the wait fails the receive: read it.
-        const int code = errno;
-        const int error = ReadPingError(ASocket, ABuffer, ALength, AArrivalNs);
-        errno = code;
-        return error != 0 ? error : -1;
-    }
-    if (AArrivalNs) *AArrivalNs = ReceiveTimeOf(received.Header);
-    uint8_t source[4];
-    std::memcpy(source, &received.Peer.sin_addr, 4);
-    return static_cast<int>(ComposeReceivedDatagram(ABuffer, static_cast<size_t>(ALength), source,
-                                                    TtlFrom(received.Header, 0), received.Data,
-                                                    static_cast<size_t>(got)));
+    return ReadReportOrReply(
+        AErrorSeen, [&] { return ReadPingError(ASocket, ABuffer, ALength, AArrivalNs); },
+        [&] {
+            TMessage<EchoWire::kReceiveAreaSize, kDetailsControl> received;
+            const ssize_t got = received.Receive(ASocket, AFlags);
+            if (got < 0) return -1;
+            if (AArrivalNs) *AArrivalNs = ReceiveTimeOf(received.Header);
+            uint8_t source[4];
+            std::memcpy(source, &received.Peer.sin_addr, 4);
+            return static_cast<int>(ComposeReceivedDatagram(ABuffer, static_cast<size_t>(ALength), source,
+                                                            TtlFrom(received.Header, 0), received.Data,
+                                                            static_cast<size_t>(got)));
+        });
 }

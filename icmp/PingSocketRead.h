@@ -5,6 +5,7 @@
 // delivers (see PingSocketView.h): the reply with an IPv4 header rebuilt from
 // its source and TTL, and the error reports about our requests as the ICMP
 // error messages they came from.
+#include <cerrno>
 #include <cstdint>
 
 #include "IdSocketHandle.h"
@@ -20,3 +21,23 @@ void EnableReplyDetails(TIdSocketHandle& ASocket);
 // (monotonic ns; 0 when it has no stamp).
 int ReadPingDatagram(TIdSocketHandle& ASocket, uint8_t* ABuffer, int ALength, bool AErrorSeen, int AFlags = 0,
                      int64_t* AArrivalNs = nullptr);
+
+// The order a ping socket's two queues are read in, whatever the family: a
+// report the wait saw comes first (while it waits, a plain receive would fail
+// with its error code instead of reading it), then a reply; a report that
+// came in after the wait fails that receive and is read instead.
+// AReadReport gives a length, 0 for an empty queue; AReadReply a length, or -1
+// with errno set. The length, or -1 with the reply's errno.
+template <typename TReadReport, typename TReadReply>
+int ReadReportOrReply(bool AErrorSeen, TReadReport AReadReport, TReadReply AReadReply) {
+    if (AErrorSeen) {
+        const int report = AReadReport();
+        if (report != 0) return report;
+    }
+    const int reply = AReadReply();
+    if (reply >= 0) return reply;
+    const int code = errno;
+    const int report = AReadReport();
+    errno = code;
+    return report != 0 ? report : -1;
+}

@@ -149,27 +149,12 @@ int TPingTransport::Read(bool AErrorSeen, int64_t& AArrivalNs, uint32_t& AScope)
         return ReadPingDatagram(FSocket, FArea.data(), static_cast<int>(FArea.size()), AErrorSeen, MSG_DONTWAIT,
                                 &AArrivalNs);
     const int length = static_cast<int>(FArea.size());
-    // As over IPv4: a report the wait saw comes first, and one that came
-    // after it fails the plain receive and is read instead.
-    if (AErrorSeen) {
-        const TIcmp6Read report = ReadIcmp6Report(FSocket, FArea.data(), length);
-        if (report.Length != 0) {
-            AArrivalNs = report.ArrivalNs;
-            AScope = report.Scope;
-            return report.Length;
-        }
-    }
-    const TIcmp6Read reply = ReadIcmp6Datagram(FSocket, FArea.data(), length, MSG_DONTWAIT);
-    if (reply.Length >= 0) {
-        AArrivalNs = reply.ArrivalNs;
-        AScope = reply.Scope;
-        return reply.Length;
-    }
-    const int code = errno;
-    const TIcmp6Read report = ReadIcmp6Report(FSocket, FArea.data(), length);
-    errno = code;
-    if (report.Length == 0) return -1;
-    AArrivalNs = report.ArrivalNs;
-    AScope = report.Scope;
-    return report.Length;
+    auto take = [&](const TIcmp6Read& ARead) {
+        AArrivalNs = ARead.ArrivalNs;
+        AScope = ARead.Scope;
+        return ARead.Length;
+    };
+    return ReadReportOrReply(
+        AErrorSeen, [&] { return take(ReadIcmp6Report(FSocket, FArea.data(), length)); },
+        [&] { return take(ReadIcmp6Datagram(FSocket, FArea.data(), length, MSG_DONTWAIT)); });
 }

@@ -178,9 +178,13 @@ bool ParseIpv6(std::string_view AText, TIpAddress& AAddress) {
         std::memcpy(name, zone.data(), zone.size());
         name[zone.size()] = '\0';
         // An interface may be given by its index, as the kernel's text does
-        // for one that has no name.
-        if (!ParseDecimal(zone, 0xFFFFFFFFu, scope)) scope = if_nametoindex(name);
-        if (scope == 0 || if_indextoname(scope, name) == nullptr) return false;
+        // for one that has no name; the index must name one.
+        if (ParseDecimal(zone, 0xFFFFFFFFu, scope)) {
+            if (scope == 0 || if_indextoname(scope, name) == nullptr) return false;
+        } else {
+            scope = if_nametoindex(name);
+            if (scope == 0) return false;
+        }
     }
     if (IN6_IS_ADDR_V4MAPPED(&bytes)) {
         // Such an address names an IPv4 host: it is pinged over IPv4.
